@@ -1,0 +1,437 @@
+/*
+ * qvmime: read and write Internet messages in MIME form.
+ *
+ * The whole public interface of the library: 47 exported functions with a
+ * plain C calling interface. The header compiles as C89 and as C++.
+ *
+ * Conventions shared by every function:
+ * - Functions that return QVMIME_BOOL return 1 for success and 0 for failure;
+ *   on failure the calling thread's last-error value holds the code (read it
+ *   with QVMIMEGetLastError). On success the last-error value is left alone.
+ * - Functions that make handles return the handle, or null with the
+ *   last-error value set.
+ * - QVMIMEWriteStream returns its code directly; QVMIMERelease and
+ *   QVMIMEReleaseStream return nothing.
+ * - Texts are 8-bit, NUL-terminated, in the ANSI code page (UTF-8 on Linux),
+ *   except the 16-bit result of QVMIMEDecodeEncodedWords.
+ *
+ * Out-buffer convention for texts ("out text" below): the caller passes a
+ * buffer (may be null) and a pointer to its size in characters, counting the
+ * terminating NUL. For a text of L characters the required size R is L + 1
+ * (0 for an empty text).
+ *   - null length pointer: fails with 87.
+ *   - empty text: nothing written, *length = 0, success.
+ *   - null buffer or *length == 0: size query, *length = R, success.
+ *   - *length >= R: text and NUL copied, *length = R, success.
+ *   - 0 < *length < R: the first *length - 1 characters and a NUL are
+ *     copied, *length is left as it was, fails with 234 (ERROR_MORE_DATA).
+ */
+#ifndef QVMIME_QVMIME_H
+#define QVMIME_QVMIME_H
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Types -------------------------------------------------------------- */
+
+#ifdef _WIN32
+#define QVMIME_CALL __stdcall
+#ifdef QVMIME_BUILDING_LIBRARY
+#define QVMIME_API
+#else
+#define QVMIME_API __declspec(dllimport)
+#endif
+#else
+#define QVMIME_CALL
+#define QVMIME_API __attribute__((visibility("default")))
+#endif
+
+typedef unsigned int QVMIME_U32;   /* unsigned 32-bit value or code */
+typedef int QVMIME_BOOL;           /* 1 success, 0 failure */
+typedef unsigned char QVMIME_BYTE;
+#ifdef _WIN32
+typedef wchar_t QVMIME_WCHAR;      /* UTF-16 code unit */
+#else
+typedef unsigned short QVMIME_WCHAR; /* UTF-16 code unit */
+#endif
+
+/* An entity: a whole message or one part of one. Reference counted. */
+typedef void* QVMIME_HANDLE;
+/* A push stream: message text to decode, or the body of a part to encode. */
+typedef void* QVMIME_STREAM;
+
+/* Receives output: the encoded message, or a part's decoded body.
+ * context: the caller's context (encode) or part context (decode);
+ * entity: null when encoding, the part's handle when decoding (borrowed);
+ * end: non-zero on the last piece of a body or message.
+ * Returns 0 to go on, or an error code that stops the operation and reaches
+ * the caller of the export unchanged. */
+typedef QVMIME_U32 (QVMIME_CALL *QVMIMEWriteCallback)(void* context, QVMIME_HANDLE entity,
+                                                      const QVMIME_BYTE* data, QVMIME_U32 length,
+                                                      QVMIME_U32 end);
+/* Called once for the message and once for every part after its header block;
+ * returns non-zero to accept, 0 to refuse (the decode fails with
+ * MIMELIB_E_CALLBACK_REFUSED). The handle is borrowed: do not release it. */
+typedef QVMIME_U32 (QVMIME_CALL *QVMIMEEntityCallback)(void* context, QVMIME_HANDLE entity);
+/* Called for every entity with a body of its own before its body; sets
+ * *partContext (handed to onWrite) and returns non-zero, or returns 0 to
+ * refuse. */
+typedef QVMIME_U32 (QVMIME_CALL *QVMIMEOpenPartCallback)(void* context, QVMIME_HANDLE entity,
+                                                         void** partContext);
+
+/* Callbacks of QVMIMEEncodeMessageToStream; copied when the export is called. */
+typedef struct MIMEEncodeCallbacks {
+    void* reserved;              /* not read by the library */
+    QVMIMEWriteCallback write;   /* receives the encoded message in pieces */
+    void* context;               /* first argument of write */
+} MIMEEncodeCallbacks;
+
+/* Callbacks of QVMIMEDecodeMessageToStream; copied when the export is called. */
+typedef struct MIMEDecodeCallbacks {
+    void* reserved;                   /* not read by the library */
+    QVMIMEEntityCallback onEntity;    /* may be null: every entity accepted */
+    QVMIMEOpenPartCallback onOpenPart; /* may be null: bodies are not delivered */
+    QVMIMEWriteCallback onWrite;      /* receives each body, transfer encoding undone */
+    void* context;                    /* first argument of onEntity and onOpenPart */
+} MIMEDecodeCallbacks;
+
+/* ---- Codes -------------------------------------------------------------- */
+
+/* Windows error codes that the library reports on every platform. */
+#define QVMIME_ERROR_FILE_NOT_FOUND     2u
+#define QVMIME_ERROR_INVALID_HANDLE     6u
+#define QVMIME_ERROR_NOT_ENOUGH_MEMORY  8u
+#define QVMIME_ERROR_OUTOFMEMORY        14u
+#define QVMIME_ERROR_INVALID_PARAMETER  87u
+#define QVMIME_ERROR_OPEN_FAILED        110u
+#define QVMIME_ERROR_MORE_DATA          234u
+
+/* The library's own codes. */
+#define MIMELIB_E_NO_MEMORY          0xC0EA0001u /* an entity or stream handle cannot be made */
+#define MIMELIB_E_SET_HEADER         0xC0EA0029u /* a header field cannot be set */
+#define MIMELIB_E_NO_HEADER          0xC0EA0036u /* no header field with that name or index */
+#define MIMELIB_E_NO_PARAM           0xC0EA0042u /* no parameter with that name or index */
+#define MIMELIB_E_SET_PARAM          0xC0EA0043u /* a parameter cannot be set */
+#define MIMELIB_E_WRITE_HEADERS      0xC0EA0044u /* writing a header block failed */
+#define MIMELIB_E_NO_BOUNDARY        0xC0EA0045u /* multipart content type without boundary */
+#define MIMELIB_E_NO_CONTENT_TYPE    0xC0EA0046u /* multipart entity without Content-Type */
+#define MIMELIB_S_PENDING            0x40EA0047u /* encoding waits for pushed part data */
+#define MIMELIB_E_CALLBACK_REFUSED   0xC0EA0048u /* a decode callback refused */
+#define MIMELIB_E_NO_CHARSET         0xC0EA0049u /* no character-set name for the code page */
+#define MIMELIB_E_NO_PART            0xC0EA004Au /* no part at that index */
+#define MIMELIB_E_ADD_PART           0xC0EA004Bu /* a part cannot be added */
+#define MIMELIB_E_NOT_MULTIPART      0xC0EA004Cu /* the entity is not multipart */
+#define MIMELIB_E_PART_IS_STREAM     0xC0EA004Du /* the content comes from or goes to a stream */
+#define MIMELIB_E_PART_IS_BUFFER     0xC0EA004Eu /* the content is held in memory */
+#define MIMELIB_E_PART_IS_FILE       0xC0EA004Fu /* the content is held in a file */
+#define MIMELIB_E_PART_IS_MULTIPART  0xC0EA0050u /* the entity is multipart */
+#define MIMELIB_E_NO_CONTENT         0xC0EA0051u /* no content, or not of the kind asked for */
+
+/* Decode parameters. */
+#define MIMELIB_DECODE_KEEP_RAW   1000u /* QVMIMESetDecodeParam: collect the raw text parsed */
+#define MIMELIB_DECODE_RAW_TEXT   1001u /* QVMIMEGetDecodeParam: read the collected text */
+
+/* Encoded-word encodings of QVMIMEEncodeEncodedWord. */
+#define QVMIME_ENCODING_B 0u
+#define QVMIME_ENCODING_Q 1u
+
+/* ---- Last-error value of the calling thread ----------------------------- */
+
+#ifdef _WIN32
+static __inline QVMIME_U32 QVMIMEGetLastError(void) { return (QVMIME_U32)GetLastError(); }
+static __inline void QVMIMESetLastError(QVMIME_U32 code) { SetLastError((DWORD)code); }
+#else
+/* The calling thread's last-error value, as set by the last failing export. */
+QVMIME_API QVMIME_U32 QVMIME_CALL QVMIMEGetLastError(void);
+/* Sets the calling thread's last-error value. */
+QVMIME_API void QVMIME_CALL QVMIMESetLastError(QVMIME_U32 code);
+#endif
+
+/* ---- Handles, custom data, decode parameters ---------------------------- */
+
+/* Makes a new, empty entity with a reference count of 1 and its own
+ * temporary folder. Returns null with MIMELIB_E_NO_MEMORY when it cannot. */
+QVMIME_API QVMIME_HANDLE QVMIME_CALL QVMIMECreate(void);
+
+/* Gives back one reference; at 0 the entity, its parts' references, its
+ * sinks and its own temporary folder go. An invalid handle is ignored. */
+QVMIME_API void QVMIME_CALL QVMIMERelease(QVMIME_HANDLE entity);
+
+/* Reads the caller's value kept in the entity into *value (when not null).
+ * Errors: 6 invalid handle. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetCustomData(QVMIME_HANDLE entity, QVMIME_U32* value);
+
+/* Stores a value for the caller; the library never interprets it.
+ * Errors: 6 invalid handle. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMESetCustomData(QVMIME_HANDLE entity, QVMIME_U32 value);
+
+/* parameter MIMELIB_DECODE_KEEP_RAW: from now on the entity collects every
+ * byte that decoding consumes (an earlier collection is discarded).
+ * Errors: 6 invalid handle, 87 any other parameter. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMESetDecodeParam(QVMIME_HANDLE entity, QVMIME_U32 parameter);
+
+/* parameter MIMELIB_DECODE_RAW_TEXT: copies the collected text. A null
+ * buffer or *length == 0 asks for the size; otherwise min(total, *length)
+ * bytes are copied and *length becomes that number (no error for a short
+ * buffer). reserved is not read.
+ * Errors: 6 invalid handle or nothing collected, 87 other parameter or null
+ * length. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetDecodeParam(QVMIME_HANDLE entity, QVMIME_U32 parameter,
+                                                        void* reserved, QVMIME_BYTE* buffer,
+                                                        QVMIME_U32* length);
+
+/* ---- Headers and parameters --------------------------------------------- */
+
+/* *count (when not null) receives the number of header fields. Errors: 6. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderCount(QVMIME_HANDLE entity, QVMIME_U32* count);
+
+/* Name and value of the field at a zero-based index, as out texts.
+ * Errors: 6, MIMELIB_E_NO_HEADER, 87, 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeader(QVMIME_HANDLE entity, QVMIME_U32 index,
+                                                          char* name, QVMIME_U32* nameLength,
+                                                          char* value, QVMIME_U32* valueLength);
+
+/* Like QVMIMEGetContentHeader, except that index 0 reads the Content-Type
+ * field (name "Content-Type") with the plain copy: *length becomes the size
+ * needed, a short buffer gets a truncated text, no error. Without a
+ * Content-Type field, index 0 succeeds and writes nothing. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderValue(QVMIME_HANDLE entity, QVMIME_U32 index,
+                                                               char* name, QVMIME_U32* nameLength,
+                                                               char* value, QVMIME_U32* valueLength);
+
+/* Value of the first field with that name (any case), as an out text.
+ * Errors: 6, MIMELIB_E_NO_HEADER, 87, 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderValueEx(QVMIME_HANDLE entity, const char* name,
+                                                                 char* value, QVMIME_U32* valueLength);
+
+/* Sets the value of the first field with that name, or appends a new field.
+ * Parameters of an existing field stay. Errors: 6, MIMELIB_E_SET_HEADER. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMESetContentHeader(QVMIME_HANDLE entity, const char* name,
+                                                          const char* value);
+
+/* Number of parameters of the field at an index. Errors: 6, MIMELIB_E_NO_HEADER. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderParamCount(QVMIME_HANDLE entity, QVMIME_U32 index,
+                                                                    QVMIME_U32* count);
+
+/* Number of parameters of the first field with that name.
+ * Errors: 6, MIMELIB_E_NO_HEADER. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderParamCountByName(QVMIME_HANDLE entity,
+                                                                          const char* name,
+                                                                          QVMIME_U32* count);
+
+/* Name, value, character set and language of a parameter, by field and
+ * parameter index, as out texts (character set and language only when their
+ * length pointers are not null). Copies stop at the first that fails.
+ * Errors: 6, MIMELIB_E_NO_HEADER, MIMELIB_E_NO_PARAM, 87, 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderParamEx(QVMIME_HANDLE entity, QVMIME_U32 fieldIndex,
+                                                                 QVMIME_U32 paramIndex,
+                                                                 char* name, QVMIME_U32* nameLength,
+                                                                 char* value, QVMIME_U32* valueLength,
+                                                                 char* charset, QVMIME_U32* charsetLength,
+                                                                 char* language, QVMIME_U32* languageLength);
+
+/* QVMIMEGetContentHeaderParamEx without character set and language. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderParam(QVMIME_HANDLE entity, QVMIME_U32 fieldIndex,
+                                                               QVMIME_U32 paramIndex,
+                                                               char* name, QVMIME_U32* nameLength,
+                                                               char* value, QVMIME_U32* valueLength);
+
+/* Value, character set and language of a parameter, by field and parameter
+ * name (any case). Errors: 6, MIMELIB_E_NO_HEADER, MIMELIB_E_NO_PARAM, 87, 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderParamValueEx(QVMIME_HANDLE entity, const char* field,
+                                                                      const char* parameter,
+                                                                      char* value, QVMIME_U32* valueLength,
+                                                                      char* charset, QVMIME_U32* charsetLength,
+                                                                      char* language, QVMIME_U32* languageLength);
+
+/* QVMIMEGetContentHeaderParamValueEx without character set and language. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderParamValue(QVMIME_HANDLE entity, const char* field,
+                                                                    const char* parameter,
+                                                                    char* value, QVMIME_U32* valueLength);
+
+/* Sets (or appends) a parameter of the first field with that name. A null
+ * character set or language keeps the one the parameter had. The field is
+ * not created. Errors: 6, MIMELIB_E_NO_HEADER, MIMELIB_E_SET_PARAM (null
+ * value). */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMESetContentHeaderParamEx(QVMIME_HANDLE entity, const char* field,
+                                                                 const char* parameter, const char* value,
+                                                                 const char* charset, const char* language);
+
+/* QVMIMESetContentHeaderParamEx with null character set and language. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMESetContentHeaderParam(QVMIME_HANDLE entity, const char* field,
+                                                               const char* parameter, const char* value);
+
+/* ---- Parts -------------------------------------------------------------- */
+
+/* *count (when not null): the number of parts of a multipart entity, 1
+ * otherwise. Errors: 6. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPartCount(QVMIME_HANDLE entity, QVMIME_U32* count);
+
+/* Adds a file as content; only the path is kept, the file is read when the
+ * message is encoded. A second content makes the entity multipart.
+ * Errors: 6, MIMELIB_E_ADD_PART. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPartFromFile(QVMIME_HANDLE entity, const char* path);
+
+/* Adds a caller's buffer as content. The buffer is not copied and must stay
+ * valid and unchanged until the message has been encoded.
+ * Errors: 6, MIMELIB_E_ADD_PART. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPartFromBuffer(QVMIME_HANDLE entity, const void* data,
+                                                           QVMIME_U32 length);
+
+/* Adds a part whose body the caller pushes with QVMIMEWriteStream while the
+ * message is encoded. Returns the stream handle (release it with
+ * QVMIMEReleaseStream) or null. Errors: 6, MIMELIB_E_NO_MEMORY,
+ * MIMELIB_E_ADD_PART. */
+QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEAddPartFromStream(QVMIME_HANDLE entity);
+
+/* Adds another entity as a part; the entity takes a reference of its own.
+ * Adding an entity twice changes nothing; an entity cannot become a part of
+ * itself or of one of its own parts. Errors: 6, MIMELIB_E_ADD_PART. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPart(QVMIME_HANDLE entity, QVMIME_HANDLE part);
+
+/* The part at a zero-based index, with a new reference for the caller.
+ * Errors: 6, MIMELIB_E_NOT_MULTIPART, MIMELIB_E_NO_PART. */
+QVMIME_API QVMIME_HANDLE QVMIME_CALL QVMIMEGetPartEx(QVMIME_HANDLE entity, QVMIME_U32 index);
+
+/* Copies the path of a file part into path (room for 260 characters).
+ * Errors: 6 (null buffer, no path), 234 (a path of 260 characters or
+ * more), MIMELIB_E_PART_IS_MULTIPART, _IS_BUFFER, _IS_STREAM, _NO_CONTENT. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPartToFile(QVMIME_HANDLE entity, char* path);
+
+/* Copies a memory part. A null buffer or *length == 0 asks for the size.
+ * A caller's buffer part: min(stored, *length) bytes, *length = stored size.
+ * A decoded part: min(total, *length) bytes, *length = bytes copied.
+ * Errors: 6, MIMELIB_E_PART_IS_MULTIPART, _IS_FILE, _IS_STREAM, _NO_CONTENT. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPartToBuffer(QVMIME_HANDLE entity, void* buffer,
+                                                         QVMIME_U32* length);
+
+/* Describes a file part: of a multipart entity the part at index, otherwise
+ * the entity itself. name receives the file name of its path (never past
+ * *nameLength), *nameLength the length of the whole path; *isMultipart
+ * whether the handle's entity is multipart; type and subtype the Content-Type
+ * split at "/", by the plain copy. Errors: 6, MIMELIB_E_NO_PART,
+ * MIMELIB_E_NO_CONTENT (not a file part). */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPart(QVMIME_HANDLE entity, QVMIME_U32 index,
+                                                 char* name, QVMIME_U32* nameLength,
+                                                 QVMIME_U32* isMultipart,
+                                                 char* type, QVMIME_U32* typeLength,
+                                                 char* subtype, QVMIME_U32* subtypeLength);
+
+/* ---- Messages and push streams ------------------------------------------ */
+
+/* Encodes the message into a file (created or truncated). With a stream-fed
+ * part it fails with MIMELIB_S_PENDING; the file stays open until the pushes
+ * complete the message. Errors: 6, 110, MIMELIB_S_PENDING, writer codes,
+ * file-system codes. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToFile(QVMIME_HANDLE entity, const char* path);
+
+/* Encodes the message into memory on the first call and copies it out; later
+ * calls copy the same bytes again. A null buffer or *length == 0 asks for the
+ * size. Errors: 6, 14, 234 (short buffer: its size of first bytes copied),
+ * MIMELIB_S_PENDING, writer codes. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToBuffer(QVMIME_HANDLE entity, void* buffer,
+                                                               QVMIME_U32* length);
+
+/* Encodes the message to callbacks->write. Errors: 6, 14, MIMELIB_S_PENDING,
+ * writer codes, the callback's own codes. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE entity,
+                                                               const MIMEEncodeCallbacks* callbacks);
+
+/* Decoded bodies go into new files in folder (created when missing; not
+ * deleted by the library), or with a null folder in a new folder under the
+ * temporary directory that goes with the entity. Errors: 6. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToFile(QVMIME_HANDLE entity, const char* folder);
+
+/* Decoded bodies go into memory (QVMIMEGetPartToBuffer). Errors: 6. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToBuffer(QVMIME_HANDLE entity);
+
+/* Decoded bodies go to the caller's callbacks. Errors: 6. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToStream(QVMIME_HANDLE entity,
+                                                               const MIMEDecodeCallbacks* callbacks);
+
+/* Decodes the message in a file. Errors: 6, file-system codes, parser codes
+ * (MIMELIB_E_NO_BOUNDARY, MIMELIB_E_CALLBACK_REFUSED, 8, output codes). */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromFile(QVMIME_HANDLE entity, const char* path);
+
+/* Decodes the message in a buffer. Errors: 6, parser codes. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromBuffer(QVMIME_HANDLE entity, const void* data,
+                                                                 QVMIME_U32 length);
+
+/* Decodes a message file into files in folder (null: a temporary folder of
+ * the entity); parts are written raw: their header block and undecoded body.
+ * *partCount and *headerCount (each may be null) receive the counts.
+ * Errors: 6, file-system codes, parser codes. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessage(QVMIME_HANDLE entity, const char* source,
+                                                       const char* folder, QVMIME_U32* partCount,
+                                                       QVMIME_U32* headerCount);
+
+/* A stream through which the caller pushes the message text to decode.
+ * Errors: 6, MIMELIB_E_NO_MEMORY. */
+QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE entity);
+
+/* Pushes bytes: message text of a decode stream, or the body of a stream-fed
+ * part being encoded (the push with end set completes the part and resumes
+ * the writer). Returns 0, 6 for an invalid handle, MIMELIB_S_PENDING when
+ * the writer stops at the next stream-fed part, or an error code. The
+ * last-error value is not set. */
+QVMIME_API QVMIME_U32 QVMIME_CALL QVMIMEWriteStream(QVMIME_STREAM stream, const void* data,
+                                                    QVMIME_U32 length, QVMIME_U32 end);
+
+/* Destroys a stream handle, giving back its reference on its entity. */
+QVMIME_API void QVMIME_CALL QVMIMEReleaseStream(QVMIME_STREAM stream);
+
+/* ---- Content type, encoding choice, header check ------------------------ */
+
+/* The content type registered for the file name's extension, as an out text.
+ * Errors: 2 (null name, none registered), 87, 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDetermineContentType(const char* fileName, char* buffer,
+                                                              QVMIME_U32* length);
+
+/* "quoted-printable" for a registered type "text/...", "base64" for any
+ * other registered type, "binary" otherwise, as an out text. reserved is not
+ * read. Errors: 87, 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDetermineBestEncoding(const char* fileName, void* reserved,
+                                                               char* buffer, QVMIME_U32* length);
+
+/* Whether data starts like a MIME header: 1 when the first line (up to CR,
+ * LF or ";", at most 1024 bytes) holds a ":". When the data ends before that
+ * is decided, returns 0 and leaves *decided alone; otherwise sets *decided
+ * (when not null) to 1. Never sets the last-error value. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEIsValidMIME(const void* data, QVMIME_U32 length,
+                                                     QVMIME_U32* decided);
+
+/* ---- Character sets and encoded words ----------------------------------- */
+
+/* The header character-set name of a Windows code page, as an out text.
+ * Errors: MIMELIB_E_NO_CHARSET, 87, 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEConvertCharsetToString(QVMIME_U32 codePage, char* buffer,
+                                                                QVMIME_U32* length);
+
+/* Wraps text (already in charset) in one RFC 2047 encoded word, as an out
+ * text: encoding QVMIME_ENCODING_B (base64) or QVMIME_ENCODING_Q.
+ * Errors: 87 (null or empty text, null charset, other encoding, null
+ * length), 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeEncodedWord(const char* text, const char* charset,
+                                                           QVMIME_U32 encoding, char* out,
+                                                           QVMIME_U32* length);
+
+/* Decodes every encoded word of a header text into UTF-16, as an out text of
+ * 16-bit characters. Words in an unknown charset are dropped.
+ * Errors: 87 (null text, empty result, null length), 234. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeEncodedWords(const char* text, QVMIME_WCHAR* out,
+                                                            QVMIME_U32* length);
+
+/* 1 when text holds "=?" followed later by "?="; otherwise 0 with the
+ * last-error value 87. */
+QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEContainsEncodedWords(const char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QVMIME_QVMIME_H */

@@ -1,0 +1,146 @@
+// The services of the operating system that the library needs, behind one
+// narrow interface. win32/ calls the real Windows services; posix/ stands in
+// for them on Linux with the same results and the same error codes. No other
+// folder includes <windows.h> or a POSIX header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qvmime {
+
+// A 16-bit text unit (UTF-16). wchar_t on Windows so that wide texts go to
+// the W functions unchanged.
+#ifdef _WIN32
+using WideChar = wchar_t;
+#else
+using WideChar = char16_t;
+#endif
+
+namespace platform {
+
+// The separator of path components: backslash on Windows, "/" on Linux.
+#ifdef _WIN32
+constexpr WideChar kPathSeparator = L'\\';
+#else
+constexpr WideChar kPathSeparator = u'/';
+#endif
+
+// Room of a path buffer in characters, terminator included (a path of up to
+// 260 characters and its NUL).
+constexpr uint32_t kPathBufferUnits = 261;
+
+// ---- Last-error value of the calling thread ----
+uint32_t GetLastErrorValue();
+void SetLastErrorValue(uint32_t code);
+
+// ---- String blocks (zero-filled; null on failure) ----
+void* AllocZeroed(size_t bytes);
+void FreeBlock(void* block);
+
+// ---- Code pages ----
+constexpr uint32_t kAnsiCodePage = 0;  // CP_ACP; UTF-8 on Linux
+
+// Converts 8-bit text in a code page to UTF-16. srcLength -1 means the text
+// is NUL-terminated and the terminator is converted too. dstUnits 0 asks for
+// the size. Returns the units written (or needed), 0 on failure (unknown
+// code page, output too small). Invalid input becomes U+FFFD.
+int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits);
+// The reverse; unrepresentable characters become "?".
+int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes);
+
+// ---- Files ----
+using FileHandle = intptr_t;
+constexpr FileHandle kInvalidFile = -1;
+
+// Opens an existing file for reading (shared for reading, sequential scan).
+// Returns 0 or the error code (2 not found, 3 path not found, 5 denied...).
+uint32_t OpenFileForRead(const char* path, FileHandle* file);
+// Creates or truncates a file for writing, not shared.
+uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file);
+// Reads up to n bytes; *read 0 at the end of the file. Returns 0 or a code.
+uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read);
+// Writes n bytes with one call. Returns 0 or a code (112 disk full...).
+uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n);
+// The file's size in bytes. Returns 0 or a code.
+uint32_t GetSizeOfFile(FileHandle file, uint64_t* size);
+void CloseFile(FileHandle file);
+
+// ---- Folders and temporary names ----
+constexpr uint32_t kAttributeReadOnly = 0x1;
+constexpr uint32_t kAttributeDirectory = 0x10;
+constexpr uint32_t kAttributeReparsePoint = 0x400;  // symbolic link or junction
+constexpr uint32_t kAttributeOffline = 0x1000;
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+// The attributes of a path, without following a final link;
+// kInvalidAttributes when it does not exist.
+uint32_t GetPathAttributes(const WideChar* path);
+bool MakeFolder(const WideChar* path);  // mode 0700 on Linux
+bool RemoveFolder(const WideChar* path);  // removes an empty folder or a link to one
+bool RemoveFile(const WideChar* path);       // removes a file or a link
+bool ClearReadOnly(const WideChar* path);    // makes a file deletable
+
+// Names avoid the Windows macros (CreateDirectory, DeleteFile, ...).
+
+// Lists a folder's entries ("." and ".." included or not; callers skip them).
+class FolderListing {
+public:
+    FolderListing();
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+    bool Open(const WideChar* folder);
+    // Fills name (NUL-terminated, at most 260 units) and attributes; false at the end.
+    bool Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes);
+private:
+    void* state_;
+};
+
+// The temporary directory with a trailing separator, into a buffer of
+// kPathBufferUnits. Returns its length, 0 on failure.
+uint32_t GetTempDirectory(WideChar* buffer);
+// Creates a new empty file named prefix + 1-4 upper-case hex digits + ".TMP"
+// in folder, exclusively (mode 0600 on Linux), and writes its path into out
+// (kPathBufferUnits). Returns true on success.
+bool MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out);
+
+// ---- Local time ----
+struct LocalTime {
+    uint32_t hour, minute, second, milliseconds;
+};
+LocalTime GetLocalClock();
+
+// ---- Locks ----
+// A re-entrant lock (a critical section on Windows, std::recursive_mutex on
+// Linux).
+class RecursiveLock {
+public:
+    RecursiveLock();
+    ~RecursiveLock();
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+    void Enter();
+    void Leave();
+private:
+    alignas(8) unsigned char storage_[64];
+};
+
+// Holds a RecursiveLock for a scope.
+class LockHolder {
+public:
+    explicit LockHolder(RecursiveLock& lock) : lock_(lock) { lock_.Enter(); }
+    ~LockHolder() { lock_.Leave(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+private:
+    RecursiveLock& lock_;
+};
+
+// ---- Handle check ----
+// Whether n bytes at p can be read (IsBadReadPtr on Windows; true for any
+// non-null pointer on Linux, where the live-object registry decides).
+bool IsReadable(const void* p, size_t n);
+
+}  // namespace platform
+}  // namespace qvmime

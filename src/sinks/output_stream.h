@@ -1,0 +1,21 @@
+// MIMELibOutputStream: the one interface through which every byte of output
+// flows. Sinks (memory, file, callback) end a chain; codec stages implement
+// it and pass their output on to the next stream.
+#pragma once
+
+#include <cstdint>
+
+namespace qvmime {
+
+class MIMELibOutputStream {
+public:
+    virtual ~MIMELibOutputStream() = default;  // releases the object only; never closes or flushes
+    // Ends the stream's use of its target.
+    virtual uint32_t Close() = 0;
+    // Delivers length bytes (data is not read when length is 0). end marks the
+    // last write of a body or of a whole output. Returns 0 or an error code;
+    // callers stop at the first non-zero code and pass it up unchanged.
+    virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) = 0;
+};
+
+}  // namespace qvmime

@@ -1,0 +1,23 @@
+// Path routines behind TemporaryFolder. A component is a piece of a path
+// between separators (backslash on Windows, "/" on Linux, where "/" is the
+// root that plays the part of a drive root).
+#pragma once
+
+#include <cstdint>
+
+#include "headers/heap_string.h"
+
+namespace qvmime {
+
+bool IsUncPath(const WideChar* path);
+bool DirectoryExists(const WideChar* path);
+uint32_t CountPathComponents(const WideChar* path);
+WideHeapString GetPathComponent(const WideChar* path, uint32_t index);
+WideHeapString BuildPathPrefix(const WideChar* path, uint32_t lastIndex);
+// The folder exists afterwards (missing parents are created).
+bool CreateDirectoryPath(const WideChar* path);
+// Deletes the folder and everything in it; never follows a symbolic link or
+// junction (the link itself is removed). True when the folder was removed.
+bool DeleteFolderTree(const WideChar* path);
+
+}  // namespace qvmime
