@@ -1,0 +1,181 @@
+// MIMEEntity: one MIME entity, a whole message or one body part. It holds
+// its header block, its content (a file, a caller's buffer, a push stream or
+// a list of child entities), the state of the incremental parser that fills
+// it, the state of the writer that turns it back into text, and where
+// decoded bodies go. Reference counted; an entity handle is its address.
+//
+// The operations live in several files of this folder, one concern each:
+//   mime_entity.cpp      construction, reference counting, headers, content queries
+//   part_contents.cpp    add operations, ConvertToMultipart, DecodeFromFile/Buffer
+//   decode_targets.cpp   DecodeToFile/Buffer/Stream and the library's decode callbacks
+//   message_parser.cpp   ParseData and the boundary scanner
+//   message_writer.cpp   Write, WritePartData, ContinueAfterPart, Encode*
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/binary_data.h"
+#include "entity/mime_body_parts.h"
+#include "entity/smart_buffer.h"
+#include "headers/heap_string.h"
+#include "headers/mime_headers.h"
+#include "sinks/buffer_output_stream.h"
+#include "sinks/file_output_stream.h"
+#include "sinks/stream_output_stream.h"
+#include "tempfiles/temporary_folder.h"
+
+namespace qvmime {
+
+class MIMEStream;
+class MIMEField;
+
+enum ContentKind : uint32_t {
+    kContentNone = 0,
+    kContentFile = 1,
+    kContentBuffer = 2,
+    kContentStream = 3,
+    kContentMultipart = 4,
+};
+
+// Decode-target callbacks (the same forms as the public header's).
+using EntityCallback = uint32_t (*)(void* context, void* entity);
+using OpenPartCallback = uint32_t (*)(void* context, void* entity, void** partContext);
+
+// The caller's decode callbacks as the entity keeps them.
+struct DecodeCallbacks {
+    EntityCallback onEntity = nullptr;
+    OpenPartCallback onOpenPart = nullptr;
+    WriteCallback onWrite = nullptr;
+    void* context = nullptr;
+};
+
+class MIMEEntity {
+public:
+    // A new, empty entity with its own temporary folder; count 1.
+    MIMEEntity();
+    // An entity derived from another: the parser's children, the part that
+    // takes over content in ConvertToMultipart, the copies of CopyFrom. It
+    // shares the source's temporary folder and decode target.
+    explicit MIMEEntity(const MIMEEntity& source);
+    MIMEEntity& operator=(const MIMEEntity&) = delete;
+
+    virtual uint32_t AddRef();
+    virtual uint32_t Release();
+    virtual uint32_t SetParentList(MIMEBodyParts* list);
+    virtual uint32_t GetContentKind() const { return contentKind_; }
+    virtual bool IsMultipart() const { return contentKind_ == kContentMultipart; }
+    virtual uint32_t GetPartCount();
+    virtual bool GetContentToBuffer(uint8_t* buffer, uint32_t* length);
+    // Copies the content file's path into a 260-character buffer; false when
+    // there is none or it does not fit (nothing written past the buffer).
+    virtual bool GetContentFileName(char* buffer);
+    virtual MIMEEntity* GetPart(uint32_t index);
+    virtual bool AddPart(MIMEEntity* part);
+    virtual bool AddPartFromStream(MIMEStream* stream);
+    virtual bool AddPartFromBuffer(const uint8_t* data, uint32_t length);
+    virtual bool AddPartFromFile(const char* path);
+    virtual uint32_t GetHeaderCount();
+    virtual MIMEField* GetFieldAt(uint32_t index);
+    virtual MIMEField* FindField(const char* name);
+    virtual bool GetHeaderAt(uint32_t index, HeapString& name, HeapString& value);
+    virtual bool GetHeader(const char* name, HeapString& value);
+    virtual bool SetHeader(const char* name, const char* value);
+    virtual uint32_t GetCustomData() const { return customData_; }
+    virtual void SetCustomData(uint32_t value) { customData_ = value; }
+    virtual uint32_t EncodeToFile(const char* path);
+    virtual uint32_t EncodeToBuffer(uint8_t* buffer, uint32_t* length);
+    virtual uint32_t EncodeToStream(WriteCallback write, void* context);
+    virtual uint32_t DecodeToFile(const char* folder);
+    virtual uint32_t DecodeToBuffer();
+    virtual uint32_t DecodeToStream(const DecodeCallbacks& callbacks);
+    virtual uint32_t DecodeFromFile(const char* path);
+    virtual uint32_t DecodeFromBuffer(const uint8_t* data, uint32_t length);
+    virtual bool GetContentType(HeapString& type, HeapString& subtype);
+    virtual void SetRawPartOutput() { rawPartOutputRequested_ = true; }
+    virtual void StartRawCapture();
+    virtual bool GetRawCapture(uint8_t* buffer, uint32_t* length);
+    virtual uint32_t WritePartData(const uint8_t* data, uint32_t length, uint32_t end);
+    virtual uint32_t Write(MIMELibOutputStream* stream);
+    virtual uint32_t ContinueAfterPart(MIMELibOutputStream* stream);
+    virtual uint32_t ParseData(const uint8_t* data, uint32_t length, uint32_t end);
+
+    bool ConvertToMultipart();
+
+    // Whether part is this entity or one of its descendants (AddPart refuses
+    // to make a cycle).
+    bool Contains(const MIMEEntity* part);
+
+    MIMEHeaders& headers() { return headers_; }
+    MIMEBodyParts& bodyParts() { return bodyParts_; }
+    TemporaryFolder& temporaryFolder() { return temporaryFolder_; }
+    MIMEStream* stream() const { return stream_; }
+    void SetStream(MIMEStream* stream) { stream_ = stream; }
+    uint32_t refCount() const { return refCount_; }
+
+protected:
+    virtual ~MIMEEntity();  // reached by Release at 0
+
+private:
+    friend class MIMEEntityAccess;  // tests
+
+    // Parser helpers (message_parser.cpp).
+    uint32_t ParseBody(uint32_t& consumed);
+    uint32_t StartLeafBody();
+    // One boundary-scanner step over data; bytes for the part go to target
+    // (null: discarded). Returns the code of the target; sets lineComplete
+    // and closing when a whole delimiter line was read.
+    uint32_t ScanBoundary(const uint8_t* data, uint32_t length, MIMEEntity* target, uint32_t& used,
+                          bool& lineComplete, bool& closing);
+    uint32_t EndParse();
+    uint32_t CreateChild();
+
+    // Writer helpers (message_writer.cpp).
+    uint32_t WriteFileContent();
+    uint32_t WriteBufferContent();
+    void DestroyStage();
+
+    MIMEHeaders headers_;
+    uint32_t contentKind_ = kContentNone;
+    uint32_t decodeKind_ = kContentNone;
+    HeapString* filePath_ = nullptr;
+    const uint8_t* bufferData_ = nullptr;
+    uint32_t bufferLength_ = 0;
+    MIMEStream* stream_ = nullptr;
+    MIMEBodyParts bodyParts_;
+    MIMEBodyParts* parentList_ = nullptr;
+    SmartBuffer parseBuffer_;
+    MIMELibFileOutputStream* partFileSink_ = nullptr;
+    MIMELibBufferOutputStream* memorySink_ = nullptr;
+    QVMIMEStreamOutputStream* callbackSink_ = nullptr;
+    // The file sink of an encode to a file, kept until a message with
+    // stream-fed parts is complete.
+    MIMELibFileOutputStream* encodeFileSink_ = nullptr;
+    MIMELibOutputStream* currentOutput_ = nullptr;
+    MIMELibOutputStream* savedOutput_ = nullptr;
+    // The part's own callback sink while it is parsed (owned; destroyed at
+    // the end call).
+    QVMIMEStreamOutputStream* parseSink_ = nullptr;
+    DecodeCallbacks decodeTarget_;
+    bool entityAnnounced_ = false;
+    MIMEEntity* currentChild_ = nullptr;
+    MIMELibBufferOutputStream* rawCapture_ = nullptr;
+    bool contentTypePending_ = true;
+    bool boundaryKnown_ = false;
+    HeapString boundary_;
+    bool bodyStarted_ = false;
+    BinaryData delimiterPrefix_;
+    bool prefixMatched_ = false;
+    BinaryData boundaryCandidate_;
+    bool boundaryMatched_ = false;
+    BinaryData lineRest_;
+    TemporaryFolder temporaryFolder_;
+    bool rawPartOutputRequested_ = false;
+    bool writeRaw_ = false;
+    // Nesting depth below the message; a multipart deeper than the limit is
+    // parsed as a leaf so that crafted input cannot exhaust the stack.
+    uint32_t depth_ = 0;
+    uint32_t refCount_ = 1;
+    uint32_t customData_ = 0;
+};
+
+}  // namespace qvmime
