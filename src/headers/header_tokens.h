@@ -1,0 +1,42 @@
+// The two small text routines on which the header and parameter parsers
+// rest, also used by the header check of QVMIMEIsValidMIME.
+#pragma once
+
+#include <cstdint>
+
+#include "headers/heap_string.h"
+
+namespace qvmime {
+
+// Bytes ScanToken copies at most in one call. Callers give it a buffer of
+// kTokenBufferSize + 1 bytes so that they can store a terminator after the
+// copied bytes.
+constexpr uint32_t kTokenBufferSize = 1024;
+
+// Copies bytes of input into output until the first byte that is one of the
+// characters of delimiters (null: no delimiters), the end of the input, or
+// kTokenBufferSize copied bytes, whichever comes first. A delimiter that ends
+// the scan is consumed but not copied, and *delimiterIndex becomes its
+// 1-based position in delimiters (the first position when a character occurs
+// twice); otherwise *delimiterIndex is 0. Returns the bytes consumed: the
+// copied bytes plus one when a delimiter ended the scan. Does not terminate
+// output. A length of 0 returns 0.
+uint32_t ScanToken(const uint8_t* input, uint32_t length, const char* delimiters, char* output,
+                   uint32_t* delimiterIndex);
+
+// The first byte of text that is not white space (space, TAB, LF, VT, FF,
+// CR; bytes 0x80 and above never are); the terminator for a text of white
+// space only; null for null.
+const char* SkipWhiteSpace(const char* text);
+
+// Whether the byte is one of the six white-space bytes above.
+inline bool IsWhiteSpaceByte(uint8_t byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// One scan step of the header and parameter parsers: terminates the copied
+// bytes in token (kTokenBufferSize + 1 bytes) and appends them to target,
+// without their leading white space while target is still empty.
+void AppendToken(HeapString& target, char* token, uint32_t copied);
+
+}  // namespace qvmime

@@ -1,0 +1,87 @@
+#include "headers/mime_headers.h"
+
+#include "log/log.h"
+
+namespace qvmime {
+
+namespace {
+constexpr uint32_t kEventWriteHeaders = 124;
+constexpr uint32_t kEventHeadersComplete = 134;
+}  // namespace
+
+MIMEHeaders::~MIMEHeaders() {
+    for (Node* node = head(); node != nullptr; node = node->next) delete static_cast<MIMEField*>(node->element);
+    ReleaseNodes();
+    delete current_;
+}
+
+uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag) {
+    uint32_t used = 0;
+    uint32_t counted = 0;
+    while (!complete_ && used < length) {
+        if (current_ == nullptr) {
+            // Between fields: CR LF or LF alone is the empty line.
+            if (data[used] == '\r') ++used;
+            if (used < length && data[used] == '\n') {
+                ++used;
+                complete_ = true;
+                log::Number(log::kTrace, kEventHeadersComplete, count());
+                break;
+            }
+            if (used == length) break;
+            current_ = new MIMEField();
+        }
+        while (used < length && current_ != nullptr) {
+            uint32_t consumed = current_->Parse(data + used, length - used, flag);
+            used += consumed;
+            counted += consumed;
+            if (current_->IsComplete()) {
+                // A field just made cannot be on the list already, so the
+                // duplicate walk of Add is skipped: parsing stays linear.
+                platform::LockHolder holder(lock());
+                AppendNode(current_);
+                current_ = nullptr;
+            }
+        }
+    }
+    return counted;
+}
+
+uint32_t MIMEHeaders::Write(MIMELibOutputStream* stream) {
+    platform::LockHolder holder(lock());
+    uint32_t total = count();
+    log::Number(log::kTrace, kEventWriteHeaders, total);
+    for (uint32_t index = 0; index < total; ++index) {
+        MIMEField* field = GetAt(index);
+        if (field == nullptr) continue;
+        uint32_t code = field->Write(stream);
+        if (code != 0) return code;
+    }
+    if (total == 0) return 0;
+    return stream->Write(reinterpret_cast<const uint8_t*>("\r\n"), 2, 0);
+}
+
+MIMEField* MIMEHeaders::CreateField(const char* name) {
+    if (name == nullptr) return nullptr;
+    platform::LockHolder holder(lock());
+    auto* field = new MIMEField(name);
+    try {
+        AppendNode(field);
+    } catch (...) {
+        delete field;
+        throw;
+    }
+    return field;
+}
+
+MIMEField* MIMEHeaders::FindField(const char* name) {
+    if (head() == nullptr || name == nullptr) return nullptr;
+    platform::LockHolder holder(lock());
+    for (Node* node = head(); node != nullptr; node = node->next) {
+        auto* field = static_cast<MIMEField*>(node->element);
+        if (field->HasName(name)) return field;
+    }
+    return nullptr;
+}
+
+}  // namespace qvmime

@@ -1,0 +1,44 @@
+// MIMEHeaders: the ordered header fields of one entity; owns them. Cuts a
+// header block fed in pieces into fields and stops at the empty line.
+#pragma once
+
+#include <cstdint>
+
+#include "headers/mime_field.h"
+#include "headers/object_list.h"
+#include "sinks/output_stream.h"
+
+namespace qvmime {
+
+class MIMEHeaders : public ObjectList {
+public:
+    MIMEHeaders() = default;
+    ~MIMEHeaders() override;
+
+    // Feeds the next piece of the header block (cut at any byte). Returns the
+    // bytes consumed by fields: the CR LF (or LF) of the empty line and a CR
+    // skipped in front of a field are passed over but not counted. Once the
+    // empty line is read the block is complete and the rest of the data,
+    // like every later call, is left alone (0). The last field of a block
+    // goes on the list when the first byte after its line arrives. flag is
+    // handed to the fields, which ignore it.
+    uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
+    bool complete() const { return complete_; }
+
+    // Writes every field in order and then the empty line; an empty list
+    // writes nothing. Returns the first non-zero result of the stream, or 0.
+    uint32_t Write(MIMELibOutputStream* stream);
+    // Appends a new field with that name (no check for an existing one);
+    // null for a null name.
+    MIMEField* CreateField(const char* name);
+    // The first field whose name equals name without regard to case, or null
+    // (also for a null name).
+    MIMEField* FindField(const char* name);
+    MIMEField* GetAt(uint32_t index) { return static_cast<MIMEField*>(ObjectList::GetAt(index)); }
+
+private:
+    bool complete_ = false;
+    MIMEField* current_ = nullptr;  // being parsed, not on the list
+};
+
+}  // namespace qvmime

@@ -1,0 +1,197 @@
+#include "headers/mime_parameter.h"
+
+#include <cstring>
+
+#include "headers/header_text_writer.h"
+#include "headers/header_tokens.h"
+#include "log/log.h"
+
+namespace qvmime {
+
+namespace {
+
+constexpr uint32_t kEventWriteParameter = 127;
+constexpr uint32_t kEventWriteParameterValue = 128;
+constexpr uint32_t kEventParameterName = 130;
+constexpr uint32_t kEventParameterValue = 131;
+
+// Characters that make a written value go in double quotes.
+constexpr char kQuotedCharacters[] = " -()<>@,;:\\\"/[]?=";
+constexpr char kNameDelimiters[] = "=\r\n";
+constexpr uint32_t kNameEquals = 1;
+constexpr char kValueDelimiters[] = "\r\n;";
+// Positions in both delimiter texts above.
+constexpr uint32_t kDelimiterCR = 2;
+constexpr uint32_t kDelimiterLF = 3;
+constexpr uint32_t kValueSemicolon = 3;
+constexpr uint32_t kValueCR = 1;
+constexpr uint32_t kValueLF = 2;
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+uint32_t WriteLiteral(MIMELibOutputStream* stream, const char* text) {
+    return stream->Write(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text)), 0);
+}
+
+// Splits "prefix'rest" in value: a non-empty prefix goes to component, the
+// value keeps what follows the apostrophe. No apostrophe: nothing changes.
+void SplitAtApostrophe(HeapString& value, HeapString& component) {
+    int32_t at = value.Find('\'');
+    if (at < 0) return;
+    uint32_t position = static_cast<uint32_t>(at);
+    if (position > 0) component = value.Left(position);
+    value = value.Right(value.GetLength() - position - 1);
+}
+
+}  // namespace
+
+MIMEParameter::MIMEParameter(const char* name) : name_(name), nameComplete_(true), valueComplete_(true) {}
+
+const char* MIMEParameter::GetName() { return name_.text(); }
+const char* MIMEParameter::GetValue() { return value_.text(); }
+const char* MIMEParameter::GetCharset() { return charset_.text(); }
+const char* MIMEParameter::GetLanguage() { return language_.text(); }
+
+bool MIMEParameter::SetValue(const char* text) {
+    if (text == nullptr) return false;
+    bool quoted = text[0] == '"';
+    // A copy first: text may point into the current value.
+    HeapString copy(quoted ? text + 1 : text);
+    value_ = copy;
+    uint32_t length = value_.GetLength();
+    if (quoted && length > 0 && value_.text()[length - 1] == '"') value_.mutable_text()[length - 1] = '\0';
+    return true;
+}
+
+bool MIMEParameter::SetCharset(const char* text) {
+    if (text == nullptr) return false;
+    HeapString copy(text);
+    charset_ = copy;
+    return true;
+}
+
+bool MIMEParameter::SetLanguage(const char* text) {
+    if (text == nullptr) return false;
+    HeapString copy(text);
+    language_ = copy;
+    return true;
+}
+
+bool MIMEParameter::IsComplete() { return nameComplete_ && valueComplete_; }
+
+bool MIMEParameter::NeedsQuotes() const {
+    return !value_.IsEmpty() && std::strpbrk(value_.text(), kQuotedCharacters) != nullptr;
+}
+
+uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
+    log::Text(log::kDetail, kEventWriteParameter, OrEmpty(name_.text()));
+    bool extended = IsExtended();
+    bool quotes = NeedsQuotes();
+    uint32_t code = WriteLiteral(stream, ";\r\n\t");
+    if (code == 0) code = WriteRawText(stream, name_.text());
+    if (code == 0) code = WriteLiteral(stream, extended ? "*=" : "=");
+    if (extended) {
+        if (code == 0 && !charset_.IsEmpty()) code = WriteHeaderText(stream, charset_.text());
+        if (code == 0) code = WriteLiteral(stream, "'");
+        if (code == 0 && !language_.IsEmpty()) code = WriteHeaderText(stream, language_.text());
+        if (code == 0) code = WriteLiteral(stream, "'");
+    }
+    if (code == 0 && quotes) code = WriteLiteral(stream, "\"");
+    if (code != 0) return code;
+    log::Text(log::kValues, kEventWriteParameterValue, OrEmpty(value_.text()));
+    code = WriteHeaderText(stream, value_.text());
+    if (code == 0 && quotes) code = WriteLiteral(stream, "\"");
+    return code;
+}
+
+uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEnded) {
+    if (IsComplete()) return 0;
+    char token[kTokenBufferSize + 1];
+    uint32_t used = 0;
+    uint32_t delimiter = 0;
+
+    // The name, up to "=". A line break followed by SPACE or TAB is a fold
+    // (both dropped); followed by anything else it ends the field, and this
+    // parameter, which has no "=", with it.
+    while (!nameComplete_) {
+        if (used == length) return used;
+        if (lineEnded_) {
+            lineEnded_ = false;
+            if (data[used] == ' ' || data[used] == '\t') {
+                ++used;
+                continue;
+            }
+            *listEnded = true;
+            return used;
+        }
+        uint32_t consumed = ScanToken(data + used, length - used, kNameDelimiters, token, &delimiter);
+        AppendToken(name_, token, delimiter != 0 ? consumed - 1 : consumed);
+        used += consumed;
+        if (delimiter == kNameEquals) {
+            nameComplete_ = true;
+            log::Text(log::kDetail, kEventParameterName, OrEmpty(name_.text()));
+        } else if (delimiter == kDelimiterCR) {
+            // A CR without LF right after it is dropped.
+            if (used < length && data[used] == '\n') {
+                ++used;
+                lineEnded_ = true;
+            }
+        } else if (delimiter == kDelimiterLF) {
+            lineEnded_ = true;
+        }
+    }
+
+    // The value, up to ";" or the end of its unfolded line. Quotes are not
+    // recognised here.
+    while (!valueComplete_) {
+        if (lineEnded_) {
+            // Input that ends right after the line break waits for the next
+            // byte; only a call without any bytes decides at once.
+            if (used == length && length != 0) return used;
+            lineEnded_ = false;
+            if (used < length && (data[used] == ' ' || data[used] == '\t')) {
+                ++used;
+                continue;
+            }
+            valueComplete_ = true;
+            *listEnded = true;
+            break;
+        }
+        if (used == length) return used;
+        uint32_t consumed = ScanToken(data + used, length - used, kValueDelimiters, token, &delimiter);
+        AppendToken(value_, token, delimiter != 0 ? consumed - 1 : consumed);
+        used += consumed;
+        if (delimiter == kValueSemicolon) {
+            valueComplete_ = true;
+        } else if (delimiter == kValueCR) {
+            if (used < length && data[used] == '\n') {
+                ++used;
+                lineEnded_ = true;
+            }
+        } else if (delimiter == kValueLF) {
+            lineEnded_ = true;
+        }
+    }
+    Complete();
+    return used;
+}
+
+void MIMEParameter::Complete() {
+    uint32_t nameLength = name_.GetLength();
+    if (nameLength > 0 && name_.text()[nameLength - 1] == '*') {
+        name_.mutable_text()[nameLength - 1] = '\0';
+        SplitAtApostrophe(value_, charset_);
+        SplitAtApostrophe(value_, language_);
+    }
+    if (value_.IsEmpty()) return;
+    value_.Trim();
+    if (value_.text()[0] == '"') {
+        HeapString unquoted(value_.text() + 1);
+        value_ = unquoted;
+    }
+    uint32_t length = value_.GetLength();
+    if (length > 0 && value_.text()[length - 1] == '"') value_.mutable_text()[length - 1] = '\0';
+    log::Text(log::kValues, kEventParameterValue, OrEmpty(value_.text()));
+}
+
+}  // namespace qvmime

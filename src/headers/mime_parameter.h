@@ -1,0 +1,72 @@
+// MIMEParameter: one name=value item after a header field's value, with the
+// character set and language of the extended "name*=charset'language'value"
+// form. Parsed from header text piece by piece, or created by name.
+#pragma once
+
+#include <cstdint>
+
+#include "headers/heap_string.h"
+#include "sinks/output_stream.h"
+
+namespace qvmime {
+
+class MIMEParameter {
+public:
+    // Parser's parameter: all strings null, nothing read yet.
+    MIMEParameter() = default;
+    // A parameter made by name: complete from the start, value null.
+    explicit MIMEParameter(const char* name);
+    virtual ~MIMEParameter() = default;
+    MIMEParameter(const MIMEParameter&) = delete;
+    MIMEParameter& operator=(const MIMEParameter&) = delete;
+
+    virtual const char* GetName();
+    // Null text: false, nothing changes. Otherwise stores the text without
+    // one leading double quote and, when that quote was there, without one
+    // trailing double quote.
+    virtual bool SetValue(const char* text);
+    virtual const char* GetValue();
+    // Null text: false, nothing changes; an empty text clears the component.
+    virtual bool SetCharset(const char* text);
+    virtual const char* GetCharset();
+    virtual bool SetLanguage(const char* text);
+    virtual const char* GetLanguage();
+    // Writes ";\r\n\t", the name, "=" (or "*=" and charset'language' when
+    // the parameter is extended) and the value, in double quotes when
+    // NeedsQuotes. Line breaks in the value, character set and language are
+    // written so that they cannot end the field (WriteHeaderText). Returns
+    // the first non-zero result of the stream, or 0.
+    virtual uint32_t Write(MIMELibOutputStream* stream);
+    // Consumes the text of one parameter, cut at any byte: the name up to
+    // "=" (a line break followed by SPACE or TAB folds; one followed by any
+    // other byte ends the field and the unfinished parameter), then the value
+    // up to ";" or the end of its unfolded line. Sets *listEnded when the
+    // field ended; the byte after the field's last line is not consumed.
+    // Completing removes the extended form's "*", character set and language
+    // and one pair of surrounding quotes. Returns the bytes consumed.
+    virtual uint32_t Parse(const uint8_t* data, uint32_t length, bool* listEnded);
+    virtual bool IsComplete();
+
+    // True when the value is not empty and holds a space or one of
+    // -()<>@,;:\"/[]?=
+    bool NeedsQuotes() const;
+    // The name is not null and equals name without regard to case.
+    bool HasName(const char* name) const { return !name_.IsNull() && name_.CompareNoCase(name) == 0; }
+    // The charset or the language is not empty.
+    bool IsExtended() const { return !charset_.IsEmpty() || !language_.IsEmpty(); }
+
+private:
+    void Complete();
+
+    HeapString name_;
+    HeapString value_;
+    HeapString charset_;
+    HeapString language_;
+    bool nameComplete_ = false;
+    bool valueComplete_ = false;
+    // A line break has been read; the next byte decides between a fold and
+    // the end of the field.
+    bool lineEnded_ = false;
+};
+
+}  // namespace qvmime
