@@ -38,4 +38,38 @@ void AppendToken(HeapString& target, char* token, uint32_t copied) {
     target.Append(target.IsEmpty() ? SkipWhiteSpace(token) : token);
 }
 
+FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, HeapString& target,
+                             bool& lineEnded) {
+    constexpr uint32_t kCR = 1;
+    constexpr uint32_t kLF = 2;
+    constexpr uint32_t kStopCharacter = 3;
+    const char delimiters[] = {'\r', '\n', stop, '\0'};
+    char token[kTokenBufferSize + 1];
+    for (;;) {
+        if (lineEnded) {
+            if (used == length && length != 0) return FoldedTextEnd::kNeedMore;
+            lineEnded = false;
+            if (used < length && (data[used] == ' ' || data[used] == '\t')) {
+                ++used;
+                continue;
+            }
+            return FoldedTextEnd::kFieldEnd;
+        }
+        if (used == length) return FoldedTextEnd::kNeedMore;
+        uint32_t delimiter = 0;
+        uint32_t consumed = ScanToken(data + used, length - used, delimiters, token, &delimiter);
+        AppendToken(target, token, delimiter != 0 ? consumed - 1 : consumed);
+        used += consumed;
+        if (delimiter == kStopCharacter) return FoldedTextEnd::kStop;
+        if (delimiter == kCR) {
+            if (used < length && data[used] == '\n') {
+                ++used;
+                lineEnded = true;
+            }
+        } else if (delimiter == kLF) {
+            lineEnded = true;
+        }
+    }
+}
+
 }  // namespace qvmime

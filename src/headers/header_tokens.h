@@ -29,6 +29,9 @@ uint32_t ScanToken(const uint8_t* input, uint32_t length, const char* delimiters
 // space only; null for null.
 const char* SkipWhiteSpace(const char* text);
 
+// text, or "" for null (for log events, which take no null text).
+inline const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
 // Whether the byte is one of the six white-space bytes above.
 inline bool IsWhiteSpaceByte(uint8_t byte) {
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
@@ -38,5 +41,23 @@ inline bool IsWhiteSpaceByte(uint8_t byte) {
 // bytes in token (kTokenBufferSize + 1 bytes) and appends them to target,
 // without their leading white space while target is still empty.
 void AppendToken(HeapString& target, char* token, uint32_t copied);
+
+// How ReadFoldedText stopped.
+enum class FoldedTextEnd {
+    kNeedMore,  // the input ran out (also right after a line break)
+    kStop,      // the stop character was read (consumed)
+    kFieldEnd,  // a line break followed by a byte that is not SPACE or TAB
+};
+
+// Reads text of a header field from data[used..length) into target (scan
+// steps as AppendToken) until the stop character (none when it is NUL), the
+// end of the field or the end of the input, and advances used. A line break
+// (CR LF or a lone LF) followed by SPACE or TAB is a fold: the break and that
+// one byte are dropped. Followed by any other byte it ends the field, and
+// that byte is not consumed; when the input ends right after it, lineEnded
+// keeps the state for the next call, except that a call with length 0 ends
+// the field at once. A CR not followed by LF in the same input is dropped.
+FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, HeapString& target,
+                             bool& lineEnded);
 
 }  // namespace qvmime

@@ -14,14 +14,6 @@ constexpr uint32_t kEventWriteValue = 129;
 constexpr uint32_t kEventValueBeforeParameters = 132;
 
 constexpr char kReceived[] = "Received";
-// A Received value keeps its semicolons.
-constexpr char kValueDelimiters[] = "\r\n;";
-constexpr char kReceivedDelimiters[] = "\r\n";
-constexpr uint32_t kDelimiterCR = 1;
-constexpr uint32_t kDelimiterLF = 2;
-constexpr uint32_t kDelimiterSemicolon = 3;
-
-const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
@@ -88,69 +80,48 @@ bool MIMEField::SetParameter(const char* name, const char* value, const char* ch
 bool MIMEField::IsComplete() { return nameComplete_ && valueComplete_ && parameters_.complete(); }
 
 uint32_t MIMEField::Write(MIMELibOutputStream* stream) {
-    log::Text(log::kDetail, kEventWriteField, OrEmpty(name_.text()));
+    log::Text(log::kDetail, kEventWriteField, TextOrEmpty(name_.text()));
     uint32_t code = WriteRawText(stream, name_.text());
-    if (code == 0) code = stream->Write(reinterpret_cast<const uint8_t*>(": "), 2, 0);
+    if (code == 0) code = WriteRawText(stream, ": ");
     if (code != 0) return code;
-    log::Text(log::kDetail, kEventWriteValue, OrEmpty(value_.text()));
+    log::Text(log::kDetail, kEventWriteValue, TextOrEmpty(value_.text()));
     code = WriteHeaderText(stream, value_.text());
     if (code == 0) code = parameters_.Write(stream);
-    if (code == 0) code = stream->Write(reinterpret_cast<const uint8_t*>("\r\n"), 2, 0);
+    if (code == 0) code = WriteRawText(stream, "\r\n");
     return code;
 }
 
 uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*/) {
     char token[kTokenBufferSize + 1];
     uint32_t used = 0;
-    uint32_t delimiter = 0;
 
     // The name: everything up to the first colon, line breaks included.
     while (!nameComplete_) {
         if (used == length) return used;
+        uint32_t delimiter = 0;
         uint32_t consumed = ScanToken(data + used, length - used, ":", token, &delimiter);
         AppendToken(name_, token, delimiter != 0 ? consumed - 1 : consumed);
         used += consumed;
         if (delimiter != 0) {
             nameComplete_ = true;
             isReceived_ = name_.CompareNoCase(kReceived) == 0;
-            log::Text(log::kDetail, kEventFieldName, OrEmpty(name_.text()));
+            log::Text(log::kDetail, kEventFieldName, TextOrEmpty(name_.text()));
         }
     }
 
-    // The value, up to the first semicolon or the end of the unfolded line.
-    const char* delimiters = isReceived_ ? kReceivedDelimiters : kValueDelimiters;
-    while (!valueComplete_) {
-        if (lineEnded_) {
-            // Input that ends right after the line break waits for the next
-            // byte; only a call without any bytes decides at once.
-            if (used == length && length != 0) return used;
-            lineEnded_ = false;
-            if (used < length && (data[used] == ' ' || data[used] == '\t')) {
-                ++used;
-                continue;
-            }
-            // The field ends here, without parameters; the byte that starts
-            // the next line is left to the caller.
-            valueComplete_ = true;
+    // The value, up to the first semicolon (not for Received) or the end of
+    // the unfolded line.
+    if (!valueComplete_) {
+        FoldedTextEnd end = ReadFoldedText(data, length, used, isReceived_ ? '\0' : ';', value_, lineEnded_);
+        if (end == FoldedTextEnd::kNeedMore) return used;
+        valueComplete_ = true;
+        if (end == FoldedTextEnd::kFieldEnd) {
+            // No parameters; the byte that starts the next line is left to
+            // the caller.
             parameters_.MarkComplete();
             return used;
         }
-        if (used == length) return used;
-        uint32_t consumed = ScanToken(data + used, length - used, delimiters, token, &delimiter);
-        AppendToken(value_, token, delimiter != 0 ? consumed - 1 : consumed);
-        used += consumed;
-        if (delimiter == kDelimiterSemicolon) {
-            valueComplete_ = true;
-            log::Text(log::kDetail, kEventValueBeforeParameters, OrEmpty(value_.text()));
-        } else if (delimiter == kDelimiterCR) {
-            // A CR without LF right after it is dropped.
-            if (used < length && data[used] == '\n') {
-                ++used;
-                lineEnded_ = true;
-            }
-        } else if (delimiter == kDelimiterLF) {
-            lineEnded_ = true;
-        }
+        log::Text(log::kDetail, kEventValueBeforeParameters, TextOrEmpty(value_.text()));
     }
 
     // The parameters read the rest of the field.

@@ -17,21 +17,6 @@ constexpr uint32_t kEventParameterValue = 131;
 
 // Characters that make a written value go in double quotes.
 constexpr char kQuotedCharacters[] = " -()<>@,;:\\\"/[]?=";
-constexpr char kNameDelimiters[] = "=\r\n";
-constexpr uint32_t kNameEquals = 1;
-constexpr char kValueDelimiters[] = "\r\n;";
-// Positions in both delimiter texts above.
-constexpr uint32_t kDelimiterCR = 2;
-constexpr uint32_t kDelimiterLF = 3;
-constexpr uint32_t kValueSemicolon = 3;
-constexpr uint32_t kValueCR = 1;
-constexpr uint32_t kValueLF = 2;
-
-const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
-uint32_t WriteLiteral(MIMELibOutputStream* stream, const char* text) {
-    return stream->Write(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text)), 0);
-}
 
 // Splits "prefix'rest" in value: a non-empty prefix goes to component, the
 // value keeps what follows the apostrophe. No apostrophe: nothing changes.
@@ -84,94 +69,48 @@ bool MIMEParameter::NeedsQuotes() const {
 }
 
 uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
-    log::Text(log::kDetail, kEventWriteParameter, OrEmpty(name_.text()));
+    log::Text(log::kDetail, kEventWriteParameter, TextOrEmpty(name_.text()));
     bool extended = IsExtended();
     bool quotes = NeedsQuotes();
-    uint32_t code = WriteLiteral(stream, ";\r\n\t");
+    uint32_t code = WriteRawText(stream, ";\r\n\t");
     if (code == 0) code = WriteRawText(stream, name_.text());
-    if (code == 0) code = WriteLiteral(stream, extended ? "*=" : "=");
+    if (code == 0) code = WriteRawText(stream, extended ? "*=" : "=");
     if (extended) {
         if (code == 0 && !charset_.IsEmpty()) code = WriteHeaderText(stream, charset_.text());
-        if (code == 0) code = WriteLiteral(stream, "'");
+        if (code == 0) code = WriteRawText(stream, "'");
         if (code == 0 && !language_.IsEmpty()) code = WriteHeaderText(stream, language_.text());
-        if (code == 0) code = WriteLiteral(stream, "'");
+        if (code == 0) code = WriteRawText(stream, "'");
     }
-    if (code == 0 && quotes) code = WriteLiteral(stream, "\"");
+    if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     if (code != 0) return code;
-    log::Text(log::kValues, kEventWriteParameterValue, OrEmpty(value_.text()));
+    log::Text(log::kValues, kEventWriteParameterValue, TextOrEmpty(value_.text()));
     code = WriteHeaderText(stream, value_.text());
-    if (code == 0 && quotes) code = WriteLiteral(stream, "\"");
+    if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     return code;
 }
 
 uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEnded) {
     if (IsComplete()) return 0;
-    char token[kTokenBufferSize + 1];
     uint32_t used = 0;
-    uint32_t delimiter = 0;
-
-    // The name, up to "=". A line break followed by SPACE or TAB is a fold
-    // (both dropped); followed by anything else it ends the field, and this
-    // parameter, which has no "=", with it.
-    while (!nameComplete_) {
-        if (used == length) return used;
-        if (lineEnded_) {
-            lineEnded_ = false;
-            if (data[used] == ' ' || data[used] == '\t') {
-                ++used;
-                continue;
-            }
+    // The name, up to "=". A line break that is not a fold ends the field,
+    // and with it this parameter, which has no "=".
+    if (!nameComplete_) {
+        if (length == 0) return 0;
+        FoldedTextEnd end = ReadFoldedText(data, length, used, '=', name_, lineEnded_);
+        if (end == FoldedTextEnd::kNeedMore) return used;
+        if (end == FoldedTextEnd::kFieldEnd) {
             *listEnded = true;
             return used;
         }
-        uint32_t consumed = ScanToken(data + used, length - used, kNameDelimiters, token, &delimiter);
-        AppendToken(name_, token, delimiter != 0 ? consumed - 1 : consumed);
-        used += consumed;
-        if (delimiter == kNameEquals) {
-            nameComplete_ = true;
-            log::Text(log::kDetail, kEventParameterName, OrEmpty(name_.text()));
-        } else if (delimiter == kDelimiterCR) {
-            // A CR without LF right after it is dropped.
-            if (used < length && data[used] == '\n') {
-                ++used;
-                lineEnded_ = true;
-            }
-        } else if (delimiter == kDelimiterLF) {
-            lineEnded_ = true;
-        }
+        nameComplete_ = true;
+        log::Text(log::kDetail, kEventParameterName, TextOrEmpty(name_.text()));
     }
-
     // The value, up to ";" or the end of its unfolded line. Quotes are not
     // recognised here.
-    while (!valueComplete_) {
-        if (lineEnded_) {
-            // Input that ends right after the line break waits for the next
-            // byte; only a call without any bytes decides at once.
-            if (used == length && length != 0) return used;
-            lineEnded_ = false;
-            if (used < length && (data[used] == ' ' || data[used] == '\t')) {
-                ++used;
-                continue;
-            }
-            valueComplete_ = true;
-            *listEnded = true;
-            break;
-        }
-        if (used == length) return used;
-        uint32_t consumed = ScanToken(data + used, length - used, kValueDelimiters, token, &delimiter);
-        AppendToken(value_, token, delimiter != 0 ? consumed - 1 : consumed);
-        used += consumed;
-        if (delimiter == kValueSemicolon) {
-            valueComplete_ = true;
-        } else if (delimiter == kValueCR) {
-            if (used < length && data[used] == '\n') {
-                ++used;
-                lineEnded_ = true;
-            }
-        } else if (delimiter == kValueLF) {
-            lineEnded_ = true;
-        }
-    }
+    FoldedTextEnd end = ReadFoldedText(data, length, used, ';', value_, lineEnded_);
+    if (end == FoldedTextEnd::kNeedMore) return used;
+    if (end == FoldedTextEnd::kFieldEnd) *listEnded = true;
+    valueComplete_ = true;
     Complete();
     return used;
 }
@@ -191,7 +130,7 @@ void MIMEParameter::Complete() {
     }
     uint32_t length = value_.GetLength();
     if (length > 0 && value_.text()[length - 1] == '"') value_.mutable_text()[length - 1] = '\0';
-    log::Text(log::kValues, kEventParameterValue, OrEmpty(value_.text()));
+    log::Text(log::kValues, kEventParameterValue, TextOrEmpty(value_.text()));
 }
 
 }  // namespace qvmime
