@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "codecs/binary_data.h"
+#include "entity/boundary_scanner.h"
 #include "entity/mime_body_parts.h"
 #include "entity/smart_buffer.h"
 #include "headers/heap_string.h"
@@ -122,10 +123,10 @@ private:
     uint32_t ParseBody(uint32_t& consumed);
     uint32_t StartLeafBody();
     // One boundary-scanner step over data; bytes for the part go to target
-    // (null: discarded). Returns the code of the target; sets lineComplete
-    // and closing when a whole delimiter line was read.
-    uint32_t ScanBoundary(const uint8_t* data, uint32_t length, MIMEEntity* target, uint32_t& used,
-                          bool& lineComplete, bool& closing);
+    // (null: discarded). Returns the code of the target; step says how far
+    // it got and whether a whole delimiter line was read.
+    uint32_t ScanBoundary(const uint8_t* data, uint32_t length, MIMEEntity* target,
+                          BoundaryScanner::Step& step);
     uint32_t EndParse();
     uint32_t CreateChild();
 
@@ -163,11 +164,7 @@ private:
     bool boundaryKnown_ = false;
     HeapString boundary_;
     bool bodyStarted_ = false;
-    BinaryData delimiterPrefix_;
-    bool prefixMatched_ = false;
-    BinaryData boundaryCandidate_;
-    bool boundaryMatched_ = false;
-    BinaryData lineRest_;
+    BoundaryScanner boundaryScanner_;
     TemporaryFolder temporaryFolder_;
     bool rawPartOutputRequested_ = false;
     bool writeRaw_ = false;

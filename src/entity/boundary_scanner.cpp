@@ -1,0 +1,163 @@
+#include "entity/boundary_scanner.h"
+
+#include <cstring>
+
+namespace qvmime {
+
+namespace {
+
+constexpr uint8_t kCR = '\r';
+constexpr uint8_t kLF = '\n';
+constexpr uint32_t kClosingMarkLength = 2;  // the "--" after the boundary of a closing delimiter
+
+uint32_t Deliver(BoundaryScanner::PartWriter write, void* context, const uint8_t* data, uint32_t length) {
+    if (write == nullptr || length == 0) return 0;
+    return write(context, data, length);
+}
+
+}  // namespace
+
+void BoundaryScanner::SetBoundary(const char* boundary) {
+    pattern_.clear();
+    DropWithheld();
+    if (boundary == nullptr || boundary[0] == '\0') return;
+    // A boundary with a line break in it could hide the start of another
+    // candidate inside the withheld bytes; no real boundary has one.
+    if (std::strpbrk(boundary, "\r\n") != nullptr) return;
+    pattern_.push_back('-');
+    pattern_.push_back('-');
+    pattern_.insert(pattern_.end(), boundary, boundary + std::strlen(boundary));
+    held_.reserve(pattern_.size() + 2);
+}
+
+void BoundaryScanner::DropWithheld() {
+    held_.clear();
+    state_ = State::kIdle;
+    matched_ = 0;
+    restSeen_ = 0;
+}
+
+uint32_t BoundaryScanner::Flush(PartWriter write, void* context) {
+    uint32_t code = Deliver(write, context, held_.data(), static_cast<uint32_t>(held_.size()));
+    held_.clear();
+    state_ = State::kIdle;
+    matched_ = 0;
+    return code;
+}
+
+// The fast path: looks from LF to LF for one followed by the pattern and
+// hands everything before the candidate to the part in one write.
+uint32_t BoundaryScanner::ScanIdle(const uint8_t* data, uint32_t length, uint32_t& position,
+                                   PartWriter write, void* context) {
+    const uint32_t runStart = position;
+    const uint32_t patternLength = static_cast<uint32_t>(pattern_.size());
+    uint32_t search = position;
+    for (;;) {
+        const void* found = std::memchr(data + search, kLF, length - search);
+        if (found == nullptr) {
+            uint32_t runEnd = length;
+            bool trailingCR = runEnd > runStart && data[runEnd - 1] == kCR;
+            if (trailingCR) --runEnd;
+            uint32_t code = Deliver(write, context, data + runStart, runEnd - runStart);
+            position = runEnd;
+            if (code != 0) return code;
+            if (trailingCR) {
+                held_.push_back(kCR);
+                state_ = State::kAfterCR;
+                position = length;
+            }
+            return 0;
+        }
+        const uint32_t lf = static_cast<uint32_t>(static_cast<const uint8_t*>(found) - data);
+        const uint32_t after = lf + 1;
+        uint32_t k = 0;
+        while (k < patternLength && after + k < length && data[after + k] == pattern_[k]) ++k;
+        if (k < patternLength && after + k < length) {
+            search = after;  // not a delimiter; the byte that differs may be the next LF
+            continue;
+        }
+        const uint32_t candidateStart = (lf > runStart && data[lf - 1] == kCR) ? lf - 1 : lf;
+        uint32_t code = Deliver(write, context, data + runStart, candidateStart - runStart);
+        position = candidateStart;
+        if (code != 0) return code;
+        if (k == patternLength) {
+            state_ = State::kLineRest;
+            restSeen_ = 0;
+            position = after + k;
+        } else {
+            held_.assign(data + candidateStart, data + length);
+            matched_ = k;
+            state_ = State::kMatching;
+            position = length;
+        }
+        return 0;
+    }
+}
+
+uint32_t BoundaryScanner::Scan(const uint8_t* data, uint32_t length, PartWriter write, void* context,
+                               Step& step) {
+    step = Step{};
+    if (data == nullptr || length == 0) return 0;
+    if (pattern_.empty()) {
+        step.used = length;
+        return Deliver(write, context, data, length);
+    }
+    const uint32_t patternLength = static_cast<uint32_t>(pattern_.size());
+    uint32_t position = 0;
+    uint32_t code = 0;
+    while (position < length && code == 0) {
+        switch (state_) {
+            case State::kIdle:
+                code = ScanIdle(data, length, position, write, context);
+                break;
+            case State::kAfterCR:
+                if (data[position] == kLF) {
+                    held_.push_back(kLF);
+                    ++position;
+                    state_ = State::kMatching;
+                    matched_ = 0;
+                } else {
+                    code = Flush(write, context);  // the byte is looked at again from idle
+                }
+                break;
+            case State::kMatching:
+                while (position < length && matched_ < patternLength &&
+                       data[position] == pattern_[matched_]) {
+                    held_.push_back(data[position]);
+                    ++matched_;
+                    ++position;
+                }
+                if (matched_ == patternLength) {
+                    held_.clear();
+                    matched_ = 0;
+                    restSeen_ = 0;
+                    state_ = State::kLineRest;
+                } else if (position < length) {
+                    code = Flush(write, context);
+                }
+                break;
+            case State::kLineRest: {
+                const void* found = std::memchr(data + position, kLF, length - position);
+                const uint32_t lineEnd =
+                    found ? static_cast<uint32_t>(static_cast<const uint8_t*>(found) - data) : length;
+                for (uint32_t i = position; i < lineEnd && restSeen_ < kClosingMarkLength; ++i) {
+                    rest_[restSeen_++] = data[i];
+                }
+                if (found == nullptr) {
+                    position = length;
+                    break;
+                }
+                step.used = lineEnd + 1;
+                step.lineComplete = true;
+                step.closing = restSeen_ == kClosingMarkLength && rest_[0] == '-' && rest_[1] == '-';
+                restSeen_ = 0;
+                state_ = State::kIdle;
+                return 0;
+            }
+        }
+    }
+    step.used = position;
+    return code;
+}
+
+}  // namespace qvmime

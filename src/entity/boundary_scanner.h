@@ -1,0 +1,63 @@
+// BoundaryScanner: finds the delimiter lines in the body of a multipart
+// entity and hands the bytes between them to whoever holds the current part.
+//
+// A delimiter line is a line break (CR LF, or LF alone), "--", the boundary
+// (compared exactly, over its own length), any further characters, and LF.
+// When the characters after the boundary begin with "--" the line is the
+// closing delimiter. The line break before "--" belongs to the delimiter and
+// reaches no part; every other byte reaches the part in order, possibly in a
+// later call than it arrived. Input cut anywhere gives the same result.
+//
+// Only the bytes of one delimiter candidate are ever withheld between calls
+// (line break, "--" and the start of the boundary; the rest of a delimiter
+// line is counted, not kept). Runs of many lines go to the part in one write.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qvmime {
+
+class BoundaryScanner {
+public:
+    // Receives part bytes; returns 0 or a code, which stops the scan.
+    using PartWriter = uint32_t (*)(void* context, const uint8_t* data, uint32_t length);
+
+    struct Step {
+        uint32_t used = 0;          // bytes of the input consumed
+        bool lineComplete = false;  // a whole delimiter line was read (its LF is the last byte used)
+        bool closing = false;       // and it is the closing delimiter
+    };
+
+    // A null or empty boundary, or one holding CR or LF, is never found: every
+    // byte then goes to the part. Drops whatever was withheld.
+    void SetBoundary(const char* boundary);
+
+    // Scans data from its start until the bytes run out or a whole delimiter
+    // line has been read. Part bytes go to write(context, ...); a null write
+    // discards them. Returns 0 or the first code of write; step tells how far
+    // the scan got (on an error: up to the bytes handed to write).
+    uint32_t Scan(const uint8_t* data, uint32_t length, PartWriter write, void* context, Step& step);
+
+    // The input has ended: the bytes withheld reach no part.
+    void DropWithheld();
+
+    // Bytes held back for the next call.
+    uint32_t withheld() const { return static_cast<uint32_t>(held_.size()); }
+
+private:
+    enum class State { kIdle, kAfterCR, kMatching, kLineRest };
+
+    uint32_t ScanIdle(const uint8_t* data, uint32_t length, uint32_t& position, PartWriter write,
+                      void* context);
+    uint32_t Flush(PartWriter write, void* context);
+
+    std::vector<uint8_t> pattern_;  // "--" and the boundary; empty when none can match
+    std::vector<uint8_t> held_;     // the candidate so far: line break, "--", start of the boundary
+    State state_ = State::kIdle;
+    uint32_t matched_ = 0;          // bytes of pattern_ matched by the candidate
+    uint8_t rest_[2] = {0, 0};      // first characters after the boundary
+    uint32_t restSeen_ = 0;         // how many of them (at most 2) have been seen
+};
+
+}  // namespace qvmime
