@@ -1,0 +1,223 @@
+#include "codecs/base64_stream.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "codecs/base64_alphabet.h"
+
+namespace qvmime {
+
+namespace {
+
+constexpr uint32_t kGroupSize = 4;
+constexpr uint32_t kBytesPerGroup = 3;
+
+// For the decoder's fast path: each table gives a character's six bits at
+// its place in the group, or kNotPlain for anything but an alphabet
+// character, so that four characters are checked and decoded with four
+// lookups and one test.
+constexpr uint32_t kNotPlain = 0x80000000u;
+
+constexpr std::array<uint32_t, 256> PlaceTable(int shift) {
+    std::array<uint32_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const int8_t v = kBase64Values[b];
+        table[b] = v >= 0 && v < 64 ? static_cast<uint32_t>(v) << shift : kNotPlain;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kPlace0 = PlaceTable(18);
+constexpr std::array<uint32_t, 256> kPlace1 = PlaceTable(12);
+constexpr std::array<uint32_t, 256> kPlace2 = PlaceTable(6);
+constexpr std::array<uint32_t, 256> kPlace3 = PlaceTable(0);
+
+inline uint32_t PlainGroupBits(const uint8_t* p) {
+    return kPlace0[p[0]] | kPlace1[p[1]] | kPlace2[p[2]] | kPlace3[p[3]];
+}
+
+}  // namespace
+
+// ---- Base64EncodeStream ----
+
+uint32_t Base64EncodeStream::PassFullLine() {
+    line_[lineLength_++] = '\r';
+    line_[lineLength_++] = '\n';
+    const uint32_t code = next_->Write(line_, lineLength_, 0);
+    lineLength_ = 0;
+    return code;
+}
+
+uint32_t Base64EncodeStream::Finish() {
+    if (tripleCount_ > 0) {
+        EncodeBase64Tail(triple_, tripleCount_, line_ + lineLength_);
+        lineLength_ += kGroupSize;
+        tripleCount_ = 0;
+    }
+    const uint32_t code = next_->Write(line_, lineLength_, 0);
+    lineLength_ = 0;
+    return code;
+}
+
+uint32_t Base64EncodeStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {
+    if (next_ == nullptr) {
+        return 0;
+    }
+    const uint8_t* p = data;
+    const uint8_t* const stop = data + length;
+    if (tripleCount_ > 0) {
+        while (tripleCount_ < kBytesPerGroup && p < stop) {
+            triple_[tripleCount_++] = *p++;
+        }
+        if (tripleCount_ < kBytesPerGroup) {
+            return end ? Finish() : 0;
+        }
+        EncodeBase64Triple(triple_, line_ + lineLength_);
+        lineLength_ += kGroupSize;
+        tripleCount_ = 0;
+        if (lineLength_ == kLineLength) {
+            if (const uint32_t code = PassFullLine(); code != 0) {
+                return code;
+            }
+        }
+    }
+    // Whole groups straight into the line; the line length stays a multiple
+    // of four, so the line fills up exactly at 72 characters.
+    while (static_cast<size_t>(stop - p) >= kBytesPerGroup) {
+        const size_t groups = std::min<size_t>((kLineLength - lineLength_) / kGroupSize,
+                                               static_cast<size_t>(stop - p) / kBytesPerGroup);
+        uint8_t* out = line_ + lineLength_;
+        for (size_t i = 0; i < groups; ++i) {
+            EncodeBase64Triple(p, out);
+            p += kBytesPerGroup;
+            out += kGroupSize;
+        }
+        lineLength_ += static_cast<uint32_t>(groups * kGroupSize);
+        if (lineLength_ == kLineLength) {
+            if (const uint32_t code = PassFullLine(); code != 0) {
+                return code;
+            }
+        }
+    }
+    while (p < stop) {
+        triple_[tripleCount_++] = *p++;
+    }
+    return end ? Finish() : 0;
+}
+
+// ---- Base64DecodeStream ----
+
+void Base64DecodeStream::AppendBytes(uint32_t bits) {
+    out_[outCount_] = static_cast<uint8_t>(bits >> 16);
+    out_[outCount_ + 1] = static_cast<uint8_t>(bits >> 8);
+    out_[outCount_ + 2] = static_cast<uint8_t>(bits);
+    outCount_ += kBytesPerGroup;
+}
+
+void Base64DecodeStream::AppendGroup() {
+    const uint32_t s1 = group_[0], s2 = group_[1], s3 = group_[2], s4 = group_[3];
+    if (s1 == kBase64PadValue || s2 == kBase64PadValue) {
+        return;  // no byte is defined for it
+    }
+    const uint8_t bytes[3] = {static_cast<uint8_t>(s1 << 2 | s2 >> 4),
+                              static_cast<uint8_t>((s2 & 15) << 4 | s3 >> 2),
+                              static_cast<uint8_t>((s3 & 3) << 6 | s4)};
+    const uint32_t count = s3 == kBase64PadValue ? 1 : s4 == kBase64PadValue ? 2 : 3;
+    for (uint32_t i = 0; i < count; ++i) {
+        out_[outCount_++] = bytes[i];
+    }
+}
+
+// Decodes the full group held, because a significant byte follows it, and
+// passes the chunk on once fewer than three bytes of room are left.
+uint32_t Base64DecodeStream::CommitGroup() {
+    AppendGroup();
+    groupCount_ = 0;
+    if (kChunkSize - outCount_ < kBytesPerGroup) {
+        const uint32_t code = next_->Write(out_, outCount_, 0);
+        outCount_ = 0;
+        return code;
+    }
+    return 0;
+}
+
+// Entered with a full group held. Consumes groups of four alphabet
+// characters for as long as they come; the last of them stays held, as the
+// careful path would leave it.
+uint32_t Base64DecodeStream::DecodeRun(const uint8_t*& p, const uint8_t* stop) {
+    uint32_t bits = PlainGroupBits(p);
+    if (bits & kNotPlain) {
+        return 0;
+    }
+    if (const uint32_t code = CommitGroup(); code != 0) {
+        return code;
+    }
+    p += kGroupSize;
+    uint32_t held = bits;
+    uint32_t code = 0;
+    while (static_cast<size_t>(stop - p) >= kGroupSize) {
+        bits = PlainGroupBits(p);
+        if (bits & kNotPlain) {
+            break;
+        }
+        AppendBytes(held);
+        held = bits;
+        p += kGroupSize;
+        if (kChunkSize - outCount_ < kBytesPerGroup) {
+            code = next_->Write(out_, outCount_, 0);
+            outCount_ = 0;
+            if (code != 0) {
+                break;
+            }
+        }
+    }
+    for (int i = 3; i >= 0; --i) {
+        group_[i] = static_cast<uint8_t>(held & 63);
+        held >>= 6;
+    }
+    groupCount_ = kGroupSize;
+    return code;
+}
+
+uint32_t Base64DecodeStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {
+    if (next_ == nullptr || (length == 0 && end == 0)) {
+        return 0;
+    }
+    const uint8_t* p = data;
+    const uint8_t* const stop = data + length;
+    while (p < stop) {
+        if (groupCount_ == kGroupSize && static_cast<size_t>(stop - p) >= kGroupSize) {
+            if (const uint32_t code = DecodeRun(p, stop); code != 0) {
+                return code;
+            }
+            if (p == stop) {
+                break;
+            }
+        }
+        // One byte the careful way: near skipped bytes, "=" and the end.
+        const int8_t value = kBase64Values[*p++];
+        if (value < 0) {
+            continue;
+        }
+        if (groupCount_ == kGroupSize) {
+            if (const uint32_t code = CommitGroup(); code != 0) {
+                return code;
+            }
+        }
+        group_[groupCount_++] = static_cast<uint8_t>(value);
+    }
+    if (end == 0) {
+        return 0;
+    }
+    // The last group: missing places count as "=".
+    while (groupCount_ < kGroupSize) {
+        group_[groupCount_++] = kBase64PadValue;
+    }
+    AppendGroup();
+    groupCount_ = 0;
+    const uint32_t code = next_->Write(out_, outCount_, 1);
+    outCount_ = 0;
+    return code;
+}
+
+}  // namespace qvmime

@@ -1,0 +1,68 @@
+// Quoted-printable stream stages: chained in front of another
+// MIMELibOutputStream, they encode or decode a body while it flows through.
+// Input may be cut anywhere; the text produced never depends on the cuts.
+// Write allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "sinks/output_stream.h"
+
+namespace qvmime {
+
+// Encodes to quoted-printable. "=", the 14 characters ! " # $ @ [ \ ] ^ ` { | } ~,
+// control bytes other than TAB, CR and LF, bytes 0x7F-0xFF and a "." that
+// starts an output line become "=" and two upper-case hex digits. CR and LF
+// pass through and each ends an output line; a line reaching 72 characters
+// gets a soft line break "=" CR LF. A SPACE or TAB is held until the next
+// byte shows whether it ends a line: before CR, LF or the end of the data it
+// is escaped. One write to next per output line, per CR and per LF; the end
+// flag is never passed on. Returns 0 or the first failing code of next, at
+// once; with no next, swallows everything.
+class QuotedPrintableEncodeStream : public MIMELibOutputStream {
+public:
+    static constexpr uint32_t kLineLimit = 72;
+
+    explicit QuotedPrintableEncodeStream(MIMELibOutputStream* next) : next_(next) {}
+
+    uint32_t Close() override { return 1; }
+    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+
+private:
+    void WriteHeld();
+    void EncodeHeld();
+    void AppendEscape(uint8_t b);
+    uint32_t PassLine();
+
+    MIMELibOutputStream* next_;  // not owned
+    uint8_t line_[80] = {};
+    uint32_t lineLength_ = 0;  // the held white space is not counted
+    bool heldSpace_ = false;
+    uint8_t heldChar_ = 0;
+};
+
+// Decodes quoted-printable: "=" and two hex digits (either case) give one
+// byte; "=" followed by optional SPACE, TAB and CR and then LF is a soft line
+// break and vanishes; every malformed escape passes through byte for byte
+// ("=" LF included), and an escape unfinished at the end is dropped. Runs of
+// literal bytes go to next straight from the caller's data; each escape
+// gives one write of one to three bytes. The write that ends the call's
+// input carries the end flag of the call; when the input ends inside an
+// escape, an empty write carries it. Returns 0 or the first failing code of
+// next, at once; with no next, swallows everything.
+class MIMELibQuotedPrintableDecodeStream : public MIMELibOutputStream {
+public:
+    explicit MIMELibQuotedPrintableDecodeStream(MIMELibOutputStream* next) : next_(next) {}
+
+    uint32_t Close() override { return 1; }
+    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+
+private:
+    MIMELibOutputStream* next_;  // not owned
+    bool inEscape_ = false;
+    bool inSoftBreak_ = false;
+    bool awaitFirst_ = false;
+    uint8_t firstChar_ = 0;
+};
+
+}  // namespace qvmime

@@ -1,0 +1,264 @@
+#include "codecs/base64_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recording_stream.h"
+
+namespace qvmime {
+namespace {
+
+using testing::Bytes;
+using testing::CutsOfMask;
+using testing::EndForm;
+using testing::Feed;
+using testing::Piece;
+using testing::RandomBytes;
+using testing::RandomCuts;
+using testing::RandomFrom;
+using testing::RecordingStream;
+
+const std::string kLine54(54, 'M');  // encodes to 72 characters "TU1N..."
+const std::string kEncoded54 = [] {
+    std::string s;
+    for (int i = 0; i < 18; ++i) {
+        s += "TU1N";
+    }
+    return s;
+}();
+
+std::vector<Piece> Encode(const std::string& input, const std::vector<size_t>& cuts = {},
+                          EndForm endForm = EndForm::kWithLastData) {
+    RecordingStream sink;
+    Base64EncodeStream stage(&sink);
+    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
+    return sink.pieces;
+}
+
+std::vector<Piece> Decode(const std::string& input, const std::vector<size_t>& cuts = {},
+                          EndForm endForm = EndForm::kEmptyCall) {
+    RecordingStream sink;
+    Base64DecodeStream stage(&sink);
+    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
+    return sink.pieces;
+}
+
+std::string Joined(const std::vector<Piece>& pieces) {
+    std::string all;
+    for (const Piece& piece : pieces) {
+        all += piece.bytes;
+    }
+    return all;
+}
+
+TEST(Base64EncodeStream, WritesLinesAndPadsAsTheTableSays) {
+    struct Case {
+        std::string input;
+        std::vector<Piece> expected;
+    };
+    const Case cases[] = {
+        {"", {{"", 0}}},
+        {"a", {{"YQ==", 0}}},
+        {"ab", {{"YWI=", 0}}},
+        {"abc", {{"YWJj", 0}}},
+        {std::string("\0\xff\xfe", 3), {{"AP/+", 0}}},
+        {kLine54, {{kEncoded54 + "\r\n", 0}, {"", 0}}},
+        {kLine54 + "M", {{kEncoded54 + "\r\n", 0}, {"TQ==", 0}}},
+        {kLine54 + kLine54 + "MM", {{kEncoded54 + "\r\n", 0}, {kEncoded54 + "\r\n", 0}, {"TU0=", 0}}},
+        {std::string(51, 'M') + "M", {{kEncoded54.substr(0, 68) + "TQ==", 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Encode(c.input)) << "input length " << c.input.size();
+        EXPECT_EQ(c.expected, Encode(c.input, {}, EndForm::kEmptyCall)) << "input length " << c.input.size();
+    }
+}
+
+TEST(Base64EncodeStream, GivesTheSameWritesAcrossAnyCut) {
+    std::mt19937 random(1);
+    for (size_t length : {1u, 2u, 3u, 53u, 54u, 55u, 107u, 108u, 109u, 1000u, 4096u}) {
+        const std::string input = RandomBytes(length, random);
+        const std::vector<Piece> whole = Encode(input);
+        for (int round = 0; round < 20; ++round) {
+            const std::vector<size_t> cuts = RandomCuts(length, random, 1 + round % 7);
+            const EndForm form = round % 2 ? EndForm::kEmptyCall : EndForm::kWithLastData;
+            ASSERT_EQ(whole, Encode(input, cuts, form)) << "length " << length;
+        }
+    }
+    // Every cut of short inputs, byte by byte included.
+    for (size_t length = 1; length <= 9; ++length) {
+        const std::string input = RandomBytes(length, random);
+        const std::vector<Piece> whole = Encode(input);
+        for (uint32_t mask = 0; mask < (1u << (length - 1)); ++mask) {
+            ASSERT_EQ(whole, Encode(input, CutsOfMask(length, mask), EndForm::kEmptyCall));
+        }
+    }
+}
+
+TEST(Base64EncodeStream, WritesFullLinesWithCrLfAndOneShorterLastLine) {
+    std::mt19937 random(2);
+    for (size_t length = 0; length <= 600; ++length) {
+        const std::vector<Piece> pieces = Encode(RandomBytes(length, random));
+        ASSERT_FALSE(pieces.empty());
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            ASSERT_EQ(74u, pieces[i].bytes.size());
+            ASSERT_EQ("\r\n", pieces[i].bytes.substr(72));
+        }
+        const std::string& last = pieces.back().bytes;
+        ASSERT_EQ(((length % 54) + 2) / 3 * 4, last.size()) << "length " << length;
+        ASSERT_EQ(std::string::npos, last.find('\r'));
+        for (const Piece& piece : pieces) {
+            ASSERT_EQ(0u, piece.end) << "an encoder never passes the end flag";
+        }
+    }
+}
+
+TEST(Base64DecodeStream, DecodesTheTableOfTolerantCases) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"group, CR LF, group with one pad", "QUJD\r\nQUI=\r\n", "ABCAB"},
+        {"white space and high bytes anywhere", " Q\tU\xe9J\r\nD\x80\xff Q UI =", "ABCAB"},
+        {"junk bytes", "Q!U*J-D.", "ABC"},
+        {"two characters at the end", "QUJDQQ", "ABCA"},
+        {"three characters at the end", "QUJDQUI", "ABCAB"},
+        {"one character at the end", "QUJDQ", "ABC"},
+        {"two pads then a group", "QQ==QUJD", "AABC"},
+        {"one pad in the middle", "QUI=QUJD", "ABABC"},
+        {"pad in third place, letter in fourth", "QQ=AQUJD", "AABC"},
+        {"pad in first place", "=QUJQUJD", "ABC"},
+        {"pad in second place", "Q=UJQUJD", "ABC"},
+        {"three characters with pad at the end", "QQ=", "A"},
+        {"only pads", "====", ""},
+        {"nothing", "", ""},
+        {"only white space", " \r\n\t", ""},
+        {"all byte values", "AAECAwQFBgcICQoLDA0ODxAREhM=", std::string("\0\1\2\3\4\5\6\7\10\11\12\13\14\15\16\17\20\21\22\23", 20)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Joined(Decode(c.input))) << c.name;
+        EXPECT_EQ(c.expected, Joined(Decode(c.input, {}, EndForm::kWithLastData))) << c.name;
+    }
+}
+
+TEST(Base64DecodeStream, PassesChunksOf3000BytesAndTheEndFlagLast) {
+    const std::string group = "QUJD";  // 3 bytes
+    std::string groups1000;
+    for (int i = 0; i < 1000; ++i) {
+        groups1000 += group;
+    }
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::pair<size_t, uint32_t>> expected;  // size and end flag of each write
+    };
+    const Case cases[] = {
+        {"nothing", "", {{0, 1}}},
+        {"3000 bytes wait for the end call", groups1000, {{3000, 1}}},
+        {"3001 bytes", groups1000 + "QQ", {{3000, 0}, {1, 1}}},
+        {"3000 bytes in lines", groups1000.substr(0, 2000) + "\r\n" + groups1000.substr(2000) + "\r\n",
+         {{3000, 1}}},
+        {"short groups leave 2 bytes of room", groups1000.substr(4) + "QQ==" + group, {{2998, 0}, {3, 1}}},
+        {"6003 bytes", groups1000 + groups1000 + "QUJD", {{3000, 0}, {3000, 0}, {3, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (EndForm form : {EndForm::kEmptyCall, EndForm::kWithLastData}) {
+            const std::vector<Piece> pieces = Decode(c.input, {}, form);
+            std::vector<std::pair<size_t, uint32_t>> seen;
+            for (const Piece& piece : pieces) {
+                seen.emplace_back(piece.bytes.size(), piece.end);
+            }
+            EXPECT_EQ(c.expected, seen) << c.name;
+        }
+    }
+}
+
+TEST(Base64DecodeStream, GivesTheSameWritesAcrossAnyCut) {
+    std::mt19937 random(3);
+    const std::string messy = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+                              "= \r\n\t\x80\xff!.";
+    std::vector<std::string> inputs;
+    for (size_t length : {1u, 5u, 77u, 4000u, 9000u}) {
+        inputs.push_back(RandomFrom(messy, length, random));
+        // Well-formed lines with CR LF, as the encoder writes them.
+        RecordingStream sink;
+        Base64EncodeStream encoder(&sink);
+        const std::string data = RandomBytes(length, random);
+        encoder.Write(Bytes(data), static_cast<uint32_t>(data.size()), 1);
+        inputs.push_back(sink.Text());
+    }
+    for (const std::string& input : inputs) {
+        const std::vector<Piece> whole = Decode(input);
+        for (int round = 0; round < 20; ++round) {
+            const std::vector<size_t> cuts = RandomCuts(input.size(), random, 1 + round % 9);
+            const EndForm form = round % 2 ? EndForm::kEmptyCall : EndForm::kWithLastData;
+            ASSERT_EQ(whole, Decode(input, cuts, form)) << "length " << input.size();
+        }
+    }
+    for (const std::string input : {"QUJD\r\nQQ==", "Q U=J\r\nD=", "QQ==QU\xffJD"}) {
+        const std::vector<Piece> whole = Decode(input);
+        for (uint32_t mask = 0; mask < (1u << (input.size() - 1)); ++mask) {
+            ASSERT_EQ(whole, Decode(input, CutsOfMask(input.size(), mask))) << input << " mask " << mask;
+        }
+    }
+}
+
+TEST(Base64Stream, DecodesWhatItEncodes) {
+    std::mt19937 random(4);
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 3000; length += 1 + random() % 13) {
+        lengths.push_back(length);
+    }
+    for (size_t length = 50; length <= 60; ++length) {
+        lengths.push_back(length);
+        lengths.push_back(length + 54);
+        lengths.push_back(length + 54 * 55);
+    }
+    for (size_t length : lengths) {
+        const std::string data = RandomBytes(length, random);
+        RecordingStream decoded;
+        Base64DecodeStream decoder(&decoded);
+        Base64EncodeStream encoder(&decoder);
+        ASSERT_EQ(0u, encoder.Write(Bytes(data), static_cast<uint32_t>(data.size()), 1));
+        ASSERT_EQ(0u, decoder.Write(nullptr, 0, 1));
+        ASSERT_EQ(data, decoded.Text()) << "length " << length;
+    }
+}
+
+TEST(Base64Stream, StopsAtTheFirstFailingWriteOfNext) {
+    const std::string data(54 * 200, 'x');
+    const std::string text = Joined(Encode(data));
+    for (uint32_t failOn : {1u, 2u}) {
+        RecordingStream encoded;
+        encoded.failOnCall = failOn;
+        encoded.failCode = 5;
+        Base64EncodeStream encoder(&encoded);
+        EXPECT_EQ(5u, encoder.Write(Bytes(data), static_cast<uint32_t>(data.size()), 1));
+        EXPECT_EQ(failOn, encoded.calls);
+
+        RecordingStream decoded;
+        decoded.failOnCall = failOn;
+        decoded.failCode = 112;
+        Base64DecodeStream decoder(&decoded);
+        EXPECT_EQ(112u, decoder.Write(Bytes(text), static_cast<uint32_t>(text.size()), 0));
+        EXPECT_EQ(failOn, decoded.calls);
+    }
+}
+
+TEST(Base64Stream, SwallowsEverythingWithoutNext) {
+    Base64EncodeStream encoder(nullptr);
+    Base64DecodeStream decoder(nullptr);
+    const std::string data = "QUJD";
+    EXPECT_EQ(0u, encoder.Write(Bytes(data), 4, 1));
+    EXPECT_EQ(0u, decoder.Write(Bytes(data), 4, 1));
+    EXPECT_EQ(1u, encoder.Close());
+    EXPECT_EQ(1u, decoder.Close());
+}
+
+}  // namespace
+}  // namespace qvmime

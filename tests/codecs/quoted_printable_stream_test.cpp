@@ -1,0 +1,318 @@
+#include "codecs/quoted_printable_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recording_stream.h"
+
+namespace qvmime {
+namespace {
+
+using testing::Bytes;
+using testing::CutsOfMask;
+using testing::EndForm;
+using testing::Feed;
+using testing::Piece;
+using testing::RandomBytes;
+using testing::RandomCuts;
+using testing::RandomFrom;
+using testing::RecordingStream;
+
+std::vector<Piece> Encode(const std::string& input, const std::vector<size_t>& cuts = {},
+                          EndForm endForm = EndForm::kWithLastData) {
+    RecordingStream sink;
+    QuotedPrintableEncodeStream stage(&sink);
+    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
+    return sink.pieces;
+}
+
+std::vector<Piece> Decode(const std::string& input, const std::vector<size_t>& cuts = {},
+                          EndForm endForm = EndForm::kEmptyCall) {
+    RecordingStream sink;
+    MIMELibQuotedPrintableDecodeStream stage(&sink);
+    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
+    return sink.pieces;
+}
+
+std::string Joined(const std::vector<Piece>& pieces) {
+    std::string all;
+    for (const Piece& piece : pieces) {
+        all += piece.bytes;
+    }
+    return all;
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+// Text mixes that reach every rule: line ends, held white space before them,
+// dots at line starts, escapes and long lines.
+const std::string kTextMix = "abcdefghij klmnop \t\r\n.=!~\xe9\x01 ";
+
+TEST(QuotedPrintableEncodeStream, EncodesTheTableOfCases) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<Piece> expected;
+    };
+    const Case cases[] = {
+        {"equals sign", "a=b", {{"a=3Db", 0}}},
+        {"dot starting the data", ".a", {{"=2Ea", 0}}},
+        {"dot after a character", "a.", {{"a.", 0}}},
+        {"dot after a held space", " .", {{" =2E", 0}}},
+        {"dot after LF", "a\n.b", {{"a\n", 0}, {"=2Eb", 0}}},
+        {"space at the end", "a ", {{"a=20", 0}}},
+        {"tab at the end", "a\t", {{"a=09", 0}}},
+        {"space before CR LF", "a \r\nb", {{"a=20\r", 0}, {"\n", 0}, {"b", 0}}},
+        {"LF as the last byte", "a \r\n", {{"a=20\r", 0}, {"\n", 0}, {"", 0}}},
+        {"lone CR", "a\rb", {{"a\r", 0}, {"b", 0}}},
+        {"spaces inside a line", "a b  c", {{"a b  c", 0}}},
+        {"100 letters", Repeat('x', 100), {{Repeat('x', 72) + "=\r\n", 0}, {Repeat('x', 28), 0}}},
+        {"72 letters", Repeat('x', 72), {{Repeat('x', 72), 0}}},
+        {"73 letters", Repeat('x', 73), {{Repeat('x', 72) + "=\r\n", 0}, {"x", 0}}},
+        {"dot after a soft line break", Repeat('x', 72) + ".", {{Repeat('x', 72) + "=\r\n", 0}, {"=2E", 0}}},
+        {"space before a soft line break",
+         Repeat('x', 71) + "  y",
+         {{Repeat('x', 71) + "  =\r\n", 0}, {"y", 0}}},
+        {"held space written at the limit", Repeat('x', 71) + " y", {{Repeat('x', 71) + " y", 0}}},
+        {"escape crossing the limit",
+         Repeat('x', 70) + "\xe9z",
+         {{Repeat('x', 70) + "=E9=\r\n", 0}, {"z", 0}}},
+        {"count starts again after LF",
+         Repeat('x', 70) + "\n" + Repeat('y', 73),
+         {{Repeat('x', 70) + "\n", 0}, {Repeat('y', 72) + "=\r\n", 0}, {"y", 0}}},
+        {"control and high bytes", std::string("\x00\x7f\x80\xff\x0b", 5), {{"=00=7F=80=FF=0B", 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Encode(c.input)) << c.name;
+    }
+}
+
+TEST(QuotedPrintableEncodeStream, EscapesExactlyTheSpecialCharactersAmongPrintables) {
+    const std::string special = "!\"#$@[\\]^`{|}~=";
+    for (int b = 33; b <= 126; ++b) {
+        const std::string input = std::string("a") + static_cast<char>(b);
+        const std::string text = Joined(Encode(input));
+        if (special.find(static_cast<char>(b)) != std::string::npos) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "=%02X", b);
+            EXPECT_EQ(std::string("a") + escape, text) << "byte " << b;
+        } else {
+            EXPECT_EQ(input, text) << "byte " << b;
+        }
+    }
+}
+
+TEST(QuotedPrintableEncodeStream, EndsWithAnEmptyCallAsWithTheLastData) {
+    for (const std::string input : {"", "abc", "abc ", "abc\t", "a\r\n", "=.", std::string(200, 'q')}) {
+        EXPECT_EQ(Joined(Encode(input)), Joined(Encode(input, {}, EndForm::kEmptyCall))) << input;
+    }
+    // A line that is full when the data ends gets its soft line break before
+    // the empty end call; it decodes to the same data.
+    EXPECT_EQ(Repeat('x', 72) + "=\r\n", Joined(Encode(Repeat('x', 72), {}, EndForm::kEmptyCall)));
+}
+
+TEST(QuotedPrintableEncodeStream, GivesTheSameWritesAcrossAnyCut) {
+    std::mt19937 random(11);
+    std::vector<std::string> inputs;
+    for (size_t length : {3u, 80u, 1000u, 5000u}) {
+        inputs.push_back(RandomBytes(length, random));
+        inputs.push_back(RandomFrom(kTextMix, length, random));
+        inputs.push_back(RandomFrom("xxxxxxxxxxxxxxx  \r\n", length, random));
+    }
+    for (const std::string& input : inputs) {
+        const std::vector<Piece> whole = Encode(input);
+        for (int round = 0; round < 20; ++round) {
+            ASSERT_EQ(whole, Encode(input, RandomCuts(input.size(), random, 1 + round % 9)))
+                << "length " << input.size();
+        }
+    }
+    for (const std::string input : {"a \r\n.b", " \t\r", "x=\xff ", ". .\n."}) {
+        const std::vector<Piece> whole = Encode(input);
+        for (uint32_t mask = 0; mask < (1u << (input.size() - 1)); ++mask) {
+            ASSERT_EQ(whole, Encode(input, CutsOfMask(input.size(), mask))) << input << " mask " << mask;
+        }
+    }
+}
+
+TEST(QuotedPrintableEncodeStream, WritesShortLinesWithoutWhiteSpaceAtTheirEnds) {
+    std::mt19937 random(12);
+    for (int round = 0; round < 50; ++round) {
+        const std::string input = round % 2 ? RandomBytes(2000, random) : RandomFrom(kTextMix, 2000, random);
+        const std::vector<Piece> pieces = Encode(input);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            std::string line = pieces[i].bytes;
+            ASSERT_EQ(0u, pieces[i].end);
+            // One write per line: CR and LF only at the end of a write.
+            const size_t lineEnd = line.find_first_of("\r\n");
+            ASSERT_TRUE(lineEnd == std::string::npos || lineEnd + 1 == line.size() ||
+                        line.substr(lineEnd) == "\r\n")
+                << line;
+            if (line.size() >= 3 && line.substr(line.size() - 3) == "=\r\n") {
+                line.resize(line.size() - 3);
+                ASSERT_LE(line.size(), 75u) << "soft-broken line";
+            } else if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+                line.pop_back();
+            }
+            ASSERT_LE(line.size(), 76u);
+            const bool endsALine = pieces[i].bytes != line || i + 1 == pieces.size();
+            if (endsALine && !line.empty() && pieces[i].bytes.substr(line.size()) != "=\r\n") {
+                ASSERT_NE(' ', line.back()) << "white space left at a line end";
+                ASSERT_NE('\t', line.back()) << "white space left at a line end";
+            }
+        }
+    }
+}
+
+TEST(MIMELibQuotedPrintableDecodeStream, DecodesTheTableOfCases) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"escape", "=41", "A"},
+        {"lower-case hex", "=4a=e9", "J\xe9"},
+        {"single digit at the end", "ab=4", "ab"},
+        {"equals sign at the end", "ab=", "ab"},
+        {"two non-hex letters", "=GH", "=GH"},
+        {"hex then non-hex", "=4G", "=4G"},
+        {"soft line break", "ab=\r\ncd", "abcd"},
+        {"soft line break after white space", "ab= \t\r\ncd", "abcd"},
+        {"soft line break with LF only after white space", "ab= \ncd", "abcd"},
+        {"equals sign before LF", "ab=\ncd", "ab=\ncd"},
+        {"white space then a letter", "ab= \tx", "ab=x"},
+        {"two equals signs", "==41", "==41"},
+        {"CR LF and spaces stay", "a \r\n b\n", "a \r\n b\n"},
+        {"nothing", "", ""},
+        {"unfinished soft line break", "ab=\r", "ab"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Joined(Decode(c.input))) << c.name;
+        EXPECT_EQ(c.expected, Joined(Decode(c.input, {}, EndForm::kWithLastData))) << c.name;
+    }
+}
+
+TEST(MIMELibQuotedPrintableDecodeStream, PassesRunsWholeAndEachEscapeAsOneWrite) {
+    struct Case {
+        const char* name;
+        std::string input;
+        EndForm form;
+        std::vector<Piece> expected;
+    };
+    const Case cases[] = {
+        {"run then empty end call", "hello world\r\n", EndForm::kEmptyCall, {{"hello world\r\n", 0}, {"", 1}}},
+        {"run carrying the end", "hello world\r\n", EndForm::kWithLastData, {{"hello world\r\n", 1}}},
+        {"escape between runs", "ab=41cd", EndForm::kWithLastData, {{"ab", 0}, {"A", 0}, {"cd", 1}}},
+        {"escape at the end", "ab=41", EndForm::kWithLastData, {{"ab", 0}, {"A", 1}}},
+        {"malformed escape", "=4x", EndForm::kWithLastData, {{"=4x", 1}}},
+        {"soft break at the end", "ab=\r\n", EndForm::kWithLastData, {{"ab", 0}, {"", 1}}},
+        {"unfinished escape at the end", "ab=4", EndForm::kWithLastData, {{"ab", 0}, {"", 1}}},
+        {"empty end call alone", "", EndForm::kEmptyCall, {{"", 1}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Decode(c.input, {}, c.form)) << c.name;
+    }
+}
+
+TEST(MIMELibQuotedPrintableDecodeStream, PassesRunsStraightFromTheCallersData) {
+    struct PointerStream : MIMELibOutputStream {
+        uint32_t Close() override { return 1; }
+        uint32_t Write(const uint8_t* data, uint32_t length, uint32_t) override {
+            if (length > 0) {
+                firsts.push_back(data);
+            }
+            return 0;
+        }
+        std::vector<const uint8_t*> firsts;
+    } sink;
+    const std::string input = "plain text=41more";
+    MIMELibQuotedPrintableDecodeStream stage(&sink);
+    ASSERT_EQ(0u, stage.Write(Bytes(input), static_cast<uint32_t>(input.size()), 1));
+    ASSERT_EQ(3u, sink.firsts.size());
+    EXPECT_EQ(Bytes(input), sink.firsts[0]);
+    EXPECT_EQ(Bytes(input) + 13, sink.firsts[2]);
+}
+
+TEST(MIMELibQuotedPrintableDecodeStream, DecodesTheSameAcrossAnyCut) {
+    std::mt19937 random(13);
+    const std::string malformed = "=====AaFf09Gg \t\r\n\r\nxyz\xe9";
+    std::vector<std::string> inputs;
+    for (size_t length : {2u, 50u, 700u, 6000u}) {
+        inputs.push_back(RandomFrom(malformed, length, random));
+        inputs.push_back(RandomBytes(length, random));
+        inputs.push_back(Joined(Encode(RandomFrom(kTextMix, length, random))));
+    }
+    for (const std::string& input : inputs) {
+        const std::string whole = Joined(Decode(input));
+        for (int round = 0; round < 20; ++round) {
+            const EndForm form = round % 2 ? EndForm::kEmptyCall : EndForm::kWithLastData;
+            const std::vector<Piece> pieces = Decode(input, RandomCuts(input.size(), random, 1 + round % 9), form);
+            ASSERT_EQ(whole, Joined(pieces)) << "length " << input.size();
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                ASSERT_EQ(i + 1 == pieces.size() ? 1u : 0u, pieces[i].end) << "the end flag comes once, last";
+            }
+        }
+    }
+    for (const std::string input : {"a=4A=\r\nb", "= \t\r\nx", "=\r=\n=4", "== \tq=4g=", "x=\r\r\n"}) {
+        const std::string whole = Joined(Decode(input));
+        for (uint32_t mask = 0; mask < (1u << (input.size() - 1)); ++mask) {
+            ASSERT_EQ(whole, Joined(Decode(input, CutsOfMask(input.size(), mask)))) << input << " mask " << mask;
+        }
+    }
+}
+
+TEST(QuotedPrintableStream, DecodesWhatItEncodes) {
+    std::mt19937 random(14);
+    for (int round = 0; round < 200; ++round) {
+        const size_t length = random() % 3001;
+        const std::string data = round % 2 ? RandomBytes(length, random) : RandomFrom(kTextMix, length, random);
+        RecordingStream decoded;
+        MIMELibQuotedPrintableDecodeStream decoder(&decoded);
+        QuotedPrintableEncodeStream encoder(&decoder);
+        ASSERT_EQ(0u, encoder.Write(Bytes(data), static_cast<uint32_t>(data.size()), 1));
+        ASSERT_EQ(0u, decoder.Write(nullptr, 0, 1));
+        ASSERT_EQ(data, decoded.Text());
+    }
+    for (size_t length = 68; length <= 80; ++length) {
+        for (const char tail : {' ', '.', '=', 'x'}) {
+            const std::string data = Repeat('x', length) + tail + Repeat('y', length);
+            ASSERT_EQ(data, Joined(Decode(Joined(Encode(data))))) << length << tail;
+        }
+    }
+}
+
+TEST(QuotedPrintableStream, StopsAtTheFirstFailingWriteOfNext) {
+    const std::string text = Repeat('x', 500) + "\r\n" + Repeat('y', 500);
+    const std::string encoded = "ab=41cd=42ef\r\n=43";
+    for (uint32_t failOn : {1u, 2u, 3u}) {
+        RecordingStream lines;
+        lines.failOnCall = failOn;
+        lines.failCode = 5;
+        QuotedPrintableEncodeStream encoder(&lines);
+        EXPECT_EQ(5u, encoder.Write(Bytes(text), static_cast<uint32_t>(text.size()), 1));
+        EXPECT_EQ(failOn, lines.calls);
+
+        RecordingStream bytes;
+        bytes.failOnCall = failOn;
+        bytes.failCode = 112;
+        MIMELibQuotedPrintableDecodeStream decoder(&bytes);
+        EXPECT_EQ(112u, decoder.Write(Bytes(encoded), static_cast<uint32_t>(encoded.size()), 1));
+        EXPECT_EQ(failOn, bytes.calls);
+    }
+}
+
+TEST(QuotedPrintableStream, SwallowsEverythingWithoutNext) {
+    QuotedPrintableEncodeStream encoder(nullptr);
+    MIMELibQuotedPrintableDecodeStream decoder(nullptr);
+    const std::string data = "a=41 ";
+    EXPECT_EQ(0u, encoder.Write(Bytes(data), 5, 1));
+    EXPECT_EQ(0u, decoder.Write(Bytes(data), 5, 1));
+    EXPECT_EQ(1u, encoder.Close());
+    EXPECT_EQ(1u, decoder.Close());
+}
+
+}  // namespace
+}  // namespace qvmime
