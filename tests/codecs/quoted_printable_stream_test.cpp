@@ -106,7 +106,7 @@ TEST(QuotedPrintableEncodeStream, EscapesExactlyTheSpecialCharactersAmongPrintab
 }
 
 TEST(QuotedPrintableEncodeStream, EndsWithAnEmptyCallAsWithTheLastData) {
-    for (const std::string input : {"", "abc", "abc ", "abc\t", "a\r\n", "=.", std::string(200, 'q')}) {
+    for (const std::string input : std::vector<std::string>{"", "abc", "abc ", "abc\t", "a\r\n", "=.", Repeat('q', 200)}) {
         EXPECT_EQ(Joined(Encode(input)), Joined(Encode(input, {}, EndForm::kEmptyCall))) << input;
     }
     // A line that is full when the data ends gets its soft line break before
