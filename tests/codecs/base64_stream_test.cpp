@@ -15,6 +15,7 @@ using testing::Bytes;
 using testing::CutsOfMask;
 using testing::EndForm;
 using testing::Feed;
+using testing::Joined;
 using testing::Piece;
 using testing::RandomBytes;
 using testing::RandomCuts;
@@ -32,27 +33,14 @@ const std::string kEncoded54 = [] {
 
 std::vector<Piece> Encode(const std::string& input, const std::vector<size_t>& cuts = {},
                           EndForm endForm = EndForm::kWithLastData) {
-    RecordingStream sink;
-    Base64EncodeStream stage(&sink);
-    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
-    return sink.pieces;
+    return testing::Run<Base64EncodeStream>(input, cuts, endForm);
 }
 
 std::vector<Piece> Decode(const std::string& input, const std::vector<size_t>& cuts = {},
                           EndForm endForm = EndForm::kEmptyCall) {
-    RecordingStream sink;
-    Base64DecodeStream stage(&sink);
-    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
-    return sink.pieces;
+    return testing::Run<Base64DecodeStream>(input, cuts, endForm);
 }
 
-std::string Joined(const std::vector<Piece>& pieces) {
-    std::string all;
-    for (const Piece& piece : pieces) {
-        all += piece.bytes;
-    }
-    return all;
-}
 
 TEST(Base64EncodeStream, WritesLinesAndPadsAsTheTableSays) {
     struct Case {
@@ -231,21 +219,15 @@ TEST(Base64Stream, DecodesWhatItEncodes) {
 }
 
 TEST(Base64Stream, StopsAtTheFirstFailingWriteOfNext) {
+    using testing::WriteIntoFailingNext;
     const std::string data(54 * 200, 'x');
     const std::string text = Joined(Encode(data));
     for (uint32_t failOn : {1u, 2u}) {
-        RecordingStream encoded;
-        encoded.failOnCall = failOn;
-        encoded.failCode = 5;
-        Base64EncodeStream encoder(&encoded);
-        EXPECT_EQ(5u, encoder.Write(Bytes(data), static_cast<uint32_t>(data.size()), 1));
+        const auto encoded = WriteIntoFailingNext<Base64EncodeStream>(data, 1, failOn, 5);
+        EXPECT_EQ(5u, encoded.code);
         EXPECT_EQ(failOn, encoded.calls);
-
-        RecordingStream decoded;
-        decoded.failOnCall = failOn;
-        decoded.failCode = 112;
-        Base64DecodeStream decoder(&decoded);
-        EXPECT_EQ(112u, decoder.Write(Bytes(text), static_cast<uint32_t>(text.size()), 0));
+        const auto decoded = WriteIntoFailingNext<Base64DecodeStream>(text, 0, failOn, 112);
+        EXPECT_EQ(112u, decoded.code);
         EXPECT_EQ(failOn, decoded.calls);
     }
 }

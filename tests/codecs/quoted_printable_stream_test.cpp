@@ -15,6 +15,7 @@ using testing::Bytes;
 using testing::CutsOfMask;
 using testing::EndForm;
 using testing::Feed;
+using testing::Joined;
 using testing::Piece;
 using testing::RandomBytes;
 using testing::RandomCuts;
@@ -23,27 +24,14 @@ using testing::RecordingStream;
 
 std::vector<Piece> Encode(const std::string& input, const std::vector<size_t>& cuts = {},
                           EndForm endForm = EndForm::kWithLastData) {
-    RecordingStream sink;
-    QuotedPrintableEncodeStream stage(&sink);
-    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
-    return sink.pieces;
+    return testing::Run<QuotedPrintableEncodeStream>(input, cuts, endForm);
 }
 
 std::vector<Piece> Decode(const std::string& input, const std::vector<size_t>& cuts = {},
                           EndForm endForm = EndForm::kEmptyCall) {
-    RecordingStream sink;
-    MIMELibQuotedPrintableDecodeStream stage(&sink);
-    EXPECT_EQ(0u, Feed(stage, input, cuts, endForm));
-    return sink.pieces;
+    return testing::Run<MIMELibQuotedPrintableDecodeStream>(input, cuts, endForm);
 }
 
-std::string Joined(const std::vector<Piece>& pieces) {
-    std::string all;
-    for (const Piece& piece : pieces) {
-        all += piece.bytes;
-    }
-    return all;
-}
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
@@ -285,21 +273,15 @@ TEST(QuotedPrintableStream, DecodesWhatItEncodes) {
 }
 
 TEST(QuotedPrintableStream, StopsAtTheFirstFailingWriteOfNext) {
+    using testing::WriteIntoFailingNext;
     const std::string text = Repeat('x', 500) + "\r\n" + Repeat('y', 500);
     const std::string encoded = "ab=41cd=42ef\r\n=43";
     for (uint32_t failOn : {1u, 2u, 3u}) {
-        RecordingStream lines;
-        lines.failOnCall = failOn;
-        lines.failCode = 5;
-        QuotedPrintableEncodeStream encoder(&lines);
-        EXPECT_EQ(5u, encoder.Write(Bytes(text), static_cast<uint32_t>(text.size()), 1));
+        const auto lines = WriteIntoFailingNext<QuotedPrintableEncodeStream>(text, 1, failOn, 5);
+        EXPECT_EQ(5u, lines.code);
         EXPECT_EQ(failOn, lines.calls);
-
-        RecordingStream bytes;
-        bytes.failOnCall = failOn;
-        bytes.failCode = 112;
-        MIMELibQuotedPrintableDecodeStream decoder(&bytes);
-        EXPECT_EQ(112u, decoder.Write(Bytes(encoded), static_cast<uint32_t>(encoded.size()), 1));
+        const auto bytes = WriteIntoFailingNext<MIMELibQuotedPrintableDecodeStream>(encoded, 1, failOn, 112);
+        EXPECT_EQ(112u, bytes.code);
         EXPECT_EQ(failOn, bytes.calls);
     }
 }

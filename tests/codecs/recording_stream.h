@@ -2,6 +2,8 @@
 // (and can refuse one), and feeding of an input cut at given places.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -29,19 +31,21 @@ public:
         return 0;
     }
 
-    std::string Text() const {
-        std::string all;
-        for (const Piece& piece : pieces) {
-            all += piece.bytes;
-        }
-        return all;
-    }
+    std::string Text() const;
 
     std::vector<Piece> pieces;
     uint32_t calls = 0;
     uint32_t failOnCall = 0;  // 1-based; 0 never fails
     uint32_t failCode = 0;
 };
+
+inline std::string Joined(const std::vector<Piece>& pieces) {
+    std::string all;
+    for (const Piece& piece : pieces) {
+        all += piece.bytes;
+    }
+    return all;
+}
 
 inline const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
@@ -66,6 +70,34 @@ inline uint32_t Feed(MIMELibOutputStream& stage, const std::string& input, const
         from = stops[i];
     }
     return endForm == EndForm::kEmptyCall ? stage.Write(nullptr, 0, 1) : 0;
+}
+
+// The writes a Stage passes on for input cut after each offset in cuts.
+template <class Stage>
+std::vector<Piece> Run(const std::string& input, const std::vector<size_t>& cuts, EndForm endForm) {
+    RecordingStream sink;
+    Stage stage(&sink);
+    const uint32_t code = Feed(stage, input, cuts, endForm);
+    if (code != 0) {
+        ADD_FAILURE() << "code " << code;
+    }
+    return sink.pieces;
+}
+
+// A Stage writing input in one call into a next stream that refuses its
+// failOn-th write with code: the stage's result and the writes attempted.
+struct FailingRun {
+    uint32_t code;
+    uint32_t calls;
+};
+template <class Stage>
+FailingRun WriteIntoFailingNext(const std::string& input, uint32_t end, uint32_t failOn, uint32_t code) {
+    RecordingStream sink;
+    sink.failOnCall = failOn;
+    sink.failCode = code;
+    Stage stage(&sink);
+    const uint32_t result = stage.Write(Bytes(input), static_cast<uint32_t>(input.size()), end);
+    return {result, sink.calls};
 }
 
 // Random cut places, at most one per gap, each gap cut with probability 1/k.
@@ -106,5 +138,7 @@ inline std::string RandomFrom(const std::string& alphabet, size_t length, std::m
     }
     return s;
 }
+
+inline std::string RecordingStream::Text() const { return Joined(pieces); }
 
 }  // namespace qvmime::testing
