@@ -23,16 +23,24 @@ public:
     bool RemoveMatching(const BinaryData& key);
     bool RemoveAt(uint32_t index);
     bool RemoveAll();
+    // The block stays the list's; changing its length through the pointer
+    // is not seen by the 4 GiB check of Append.
     BinaryData* GetAt(uint32_t index) { return static_cast<BinaryData*>(ObjectList::GetAt(index)); }
+    // The sum of the blocks' lengths.
     uint32_t GetTotalSize();
     bool CopyTo(void* buffer, uint32_t size);
     bool GetAll(BinaryData& block);
-    // Fails (returns false, stores nothing) when the total would reach 4 GiB.
+    // Packs the bytes into the last block while it has more room than n,
+    // else into a new block of kBlockSize (or n) bytes plus slack. Fails
+    // (returns false, stores nothing) for null bytes and when the total would
+    // reach 4 GiB; WouldOverflow tells the second case apart.
     bool Append(const void* bytes, uint32_t n);
+    bool WouldOverflow(uint32_t n);
     BinaryData* FindMatching(const BinaryData& key);
 
 private:
-    uint64_t total_ = 0;  // kept so GetTotalSize and the 4 GiB check cost nothing
+    void DestroyNode(Node* node);
+    uint64_t total_ = 0;  // bytes added through the list, so the 4 GiB check costs nothing
 };
 
 }  // namespace qvmime

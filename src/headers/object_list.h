@@ -43,6 +43,8 @@ protected:
     // Callers hold the lock.
     Node* FindNode(void* element) const;
     Node* AppendNode(void* element);
+    // Unlinks one node of the chain and frees it; the element stays.
+    void UnlinkNode(Node* node);
     // Unlinks and frees every node without touching the elements; for the
     // destructors of derived lists, which destroy their elements first.
     void ReleaseNodes();
@@ -53,7 +55,7 @@ private:
     Node* head_ = nullptr;
     Node* tail_ = nullptr;
     // Remembered position of the last GetAt, so that walking by index is
-    // linear instead of quadratic. Reset by every change of the chain.
+    // linear instead of quadratic. Reset whenever a node leaves the chain.
     Node* cursorNode_ = nullptr;
     uint32_t cursorIndex_ = 0;
 };

@@ -2,9 +2,11 @@
 // id from 101 to 162. When logging is off a call costs one comparison.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "qvlog/qvlog.h"
 
 namespace qvmime::log {
 
@@ -18,8 +20,14 @@ enum Level : uint32_t {
     kValues = 6,
 };
 
-// The level up to which events are recorded now (0: nothing).
-uint32_t ActiveLevel();
+// The level up to which events are recorded now (0: nothing). One load of
+// the log library's own level cell, so it follows QVLOG_LEVEL and an
+// installed capture handler at once; before the library's static
+// initialisation has run it reads 0.
+namespace detail {
+extern const std::atomic<uint32_t>* gLevelCell;
+}
+inline uint32_t ActiveLevel() { return detail::gLevelCell->load(std::memory_order_relaxed); }
 
 void WriteEvent(uint32_t level, uint32_t event);
 void WriteNumber(uint32_t level, uint32_t event, uint32_t number);

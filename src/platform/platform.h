@@ -48,6 +48,8 @@ constexpr uint32_t kAnsiCodePage = 0;  // CP_ACP; UTF-8 on Linux
 int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits);
 // The reverse; unrepresentable characters become "?".
 int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes);
+// Whether the two conversions above accept the code page.
+bool IsKnownCodePage(uint32_t codePage);
 
 // ---- Files ----
 using FileHandle = intptr_t;

@@ -19,5 +19,7 @@ bool CreateDirectoryPath(const WideChar* path);
 // Deletes the folder and everything in it; never follows a symbolic link or
 // junction (the link itself is removed). True when the folder was removed.
 bool DeleteFolderTree(const WideChar* path);
+// Whether an owned folder may be deleted: longer than a drive root ("C:\").
+bool IsDeletableFolderPath(const WideHeapString& path);
 
 }  // namespace qvmime

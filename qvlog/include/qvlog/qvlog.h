@@ -6,6 +6,7 @@
 //   2026-12-22T15:04:05.125 tid=4242 mod=15 lvl=3 evt=144 text="/tmp/in.eml"
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #ifdef _WIN32
@@ -27,6 +28,9 @@ QVLOG_API void QVWriteLog(uint32_t module, uint32_t level, uint32_t event, const
 
 // The level up to which events are recorded now (0 when logging is off).
 QVLOG_API uint32_t QVLogLevel();
+// The cell that QVLogLevel reads, for callers that check the level on hot
+// paths with one load instead of a call. It lives as long as the library.
+QVLOG_API const std::atomic<uint32_t>& QVLogLevelCell();
 
 // Test hook: every event goes to the handler as well (nullptr removes it),
 // whatever QVLOG_LEVEL says (QVLogLevel() reports 6 while a handler is

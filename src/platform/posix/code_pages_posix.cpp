@@ -1,0 +1,289 @@
+// Code-page conversion of the Linux build. UTF-8 (also the stand-in for the
+// ANSI code page) is converted here directly; every other code page goes
+// through iconv by the name in the table below. Results follow the Windows
+// calls: invalid input becomes U+FFFD, characters the code page cannot hold
+// become "?", a zero-sized output asks for the size, and a too small output
+// fails with 122 without a partial result.
+#include <errno.h>
+#include <iconv.h>
+
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/error_codes.h"
+
+namespace qvmime::platform {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the UTF-16LE buffers are read as char16_t");
+
+struct CodePageName {
+    uint32_t codePage;
+    const char* iconvName;
+};
+
+constexpr CodePageName kCodePageNames[] = {
+    {437, "CP437"},           {850, "CP850"},           {852, "CP852"},           {866, "CP866"},
+    {874, "CP874"},           {932, "CP932"},           {936, "CP936"},           {949, "CP949"},
+    {950, "BIG5"},            {1200, "UTF-16LE"},       {1201, "UTF-16BE"},       {1250, "CP1250"},
+    {1251, "CP1251"},         {1252, "CP1252"},         {1253, "CP1253"},         {1254, "CP1254"},
+    {1255, "CP1255"},         {1256, "CP1256"},         {1257, "CP1257"},         {1258, "CP1258"},
+    {12000, "UTF-32LE"},      {12001, "UTF-32BE"},      {20127, "ASCII"},         {20866, "KOI8-R"},
+    {20932, "EUC-JP"},        {21866, "KOI8-U"},        {28591, "ISO-8859-1"},    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},    {28594, "ISO-8859-4"},    {28595, "ISO-8859-5"},    {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},    {28598, "ISO-8859-8"},    {28599, "ISO-8859-9"},    {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"},   {50220, "ISO-2022-JP"},   {50221, "ISO-2022-JP"},   {50222, "ISO-2022-JP"},
+    {50225, "ISO-2022-KR"},   {51932, "EUC-JP"},        {51936, "GB2312"},        {51949, "EUC-KR"},
+    {52936, "HZ-GB-2312"},    {54936, "GB18030"},       {65000, "UTF-7"},
+};
+
+constexpr uint32_t kUtf8CodePage = 65001;
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr char16_t kDefaultChar = u'?';
+constexpr size_t kIconvChunk = 4096;
+
+bool IsUtf8(uint32_t codePage) { return codePage == kAnsiCodePage || codePage == kUtf8CodePage; }
+
+const char* IconvName(uint32_t codePage) {
+    for (const CodePageName& entry : kCodePageNames) {
+        if (entry.codePage == codePage) return entry.iconvName;
+    }
+    return nullptr;
+}
+
+// Decodes UTF-8; each maximal invalid subsequence becomes one U+FFFD.
+void DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out) {
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char lead = s[i];
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        uint32_t need = 0;
+        uint32_t cp = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1;
+            cp = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need = 2;
+            cp = lead & 0x0Fu;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;  // no encoded surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need = 3;
+            cp = lead & 0x07u;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        uint32_t got = 0;
+        while (got < need && j < n) {
+            const unsigned char c = s[j];
+            const unsigned char lo = got == 0 ? low : 0x80;
+            const unsigned char hi = got == 0 ? high : 0xBF;
+            if (c < lo || c > hi) break;
+            cp = (cp << 6) | (c & 0x3Fu);
+            ++got;
+            ++j;
+        }
+        if (got < need) {
+            out.push_back(kReplacement);
+            i = j;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i = j;
+    }
+}
+
+// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+void EncodeUtf8(const char16_t* s, size_t n, std::string& out) {
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = kReplacement;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+}
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much of the input as it can into out. Returns 0 when all of
+    // it was taken, or the errno that stopped it (EILSEQ, EINVAL).
+    int Run(const char*& in, size_t& inLeft, std::string& out) {
+        char chunk[kIconvChunk];
+        for (;;) {
+            char* outPtr = chunk;
+            size_t outLeft = sizeof chunk;
+            char** inPtr = in == nullptr ? nullptr : const_cast<char**>(&in);
+            const size_t result = iconv(cd_, inPtr, in == nullptr ? nullptr : &inLeft, &outPtr, &outLeft);
+            const int error = result == static_cast<size_t>(-1) ? errno : 0;
+            out.append(chunk, sizeof chunk - outLeft);
+            if (error == E2BIG) continue;
+            return error;
+        }
+    }
+    void Flush(std::string& out) {
+        const char* none = nullptr;
+        size_t zero = 0;
+        Run(none, zero, out);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+bool IconvToWide(const char* name, const char* s, size_t n, std::u16string& out) {
+    Converter converter("UTF-16LE", name);
+    if (!converter.ok()) return false;
+    std::string bytes;
+    const char16_t replacement = kReplacement;
+    while (n > 0) {
+        const int error = converter.Run(s, n, bytes);
+        if (error == 0) break;
+        bytes.append(reinterpret_cast<const char*>(&replacement), sizeof replacement);
+        if (error != EILSEQ) break;  // an incomplete character at the end
+        ++s;
+        --n;
+    }
+    converter.Flush(bytes);
+    out.assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t));
+    return true;
+}
+
+bool IconvFromWide(const char* name, const char16_t* s, size_t n, std::string& out) {
+    Converter converter(name, "UTF-16LE");
+    if (!converter.ok()) return false;
+    const char* in = reinterpret_cast<const char*>(s);
+    size_t inLeft = n * sizeof(char16_t);
+    while (inLeft > 0) {
+        const int error = converter.Run(in, inLeft, out);
+        if (error == 0) break;
+        // The default character goes through the converter too, so that a
+        // stateful encoding stays in step.
+        const char* question = reinterpret_cast<const char*>(&kDefaultChar);
+        size_t questionLeft = sizeof kDefaultChar;
+        converter.Run(question, questionLeft, out);
+        if (error != EILSEQ) break;
+        const char16_t unit = *reinterpret_cast<const char16_t*>(in);
+        size_t skip = 1;
+        if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) {
+            const char16_t next = *reinterpret_cast<const char16_t*>(in + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) skip = 2;
+        }
+        in += skip * sizeof(char16_t);
+        inLeft -= skip * sizeof(char16_t);
+    }
+    converter.Flush(out);
+    return true;
+}
+
+template <typename Unit, typename Text>
+int Deliver(const Text& result, Unit* dst, int dstUnits) {
+    if (result.size() > static_cast<size_t>(INT_MAX)) {
+        SetLastErrorValue(posix::kErrorInvalidParameter);
+        return 0;
+    }
+    const int size = static_cast<int>(result.size());
+    if (dstUnits == 0) return size;
+    if (size > dstUnits) {
+        SetLastErrorValue(posix::kErrorInsufficientBuffer);
+        return 0;
+    }
+    std::memcpy(dst, result.data(), result.size() * sizeof(Unit));
+    return size;
+}
+
+bool BadArguments(const void* src, int srcLength, const void* dst, int dstUnits) {
+    if (src == nullptr || srcLength == 0 || srcLength < -1 || dstUnits < 0 || (dstUnits > 0 && dst == nullptr)) {
+        SetLastErrorValue(posix::kErrorInvalidParameter);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsKnownCodePage(uint32_t codePage) { return IsUtf8(codePage) || IconvName(codePage) != nullptr; }
+
+int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+    if (BadArguments(src, srcLength, dst, dstUnits)) return 0;
+    const size_t n = srcLength == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcLength);
+    std::u16string result;
+    if (IsUtf8(codePage)) {
+        DecodeUtf8(reinterpret_cast<const unsigned char*>(src), n, result);
+    } else {
+        const char* name = IconvName(codePage);
+        if (name == nullptr || !IconvToWide(name, src, n, result)) {
+            SetLastErrorValue(posix::kErrorInvalidParameter);
+            return 0;
+        }
+    }
+    return Deliver(result, dst, dstUnits);
+}
+
+int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes) {
+    if (BadArguments(src, srcLength, dst, dstBytes)) return 0;
+    size_t n = static_cast<size_t>(srcLength);
+    if (srcLength == -1) {
+        n = 0;
+        while (src[n] != 0) ++n;
+        ++n;
+    }
+    std::string result;
+    if (IsUtf8(codePage)) {
+        EncodeUtf8(src, n, result);
+    } else {
+        const char* name = IconvName(codePage);
+        if (name == nullptr || !IconvFromWide(name, src, n, result)) {
+            SetLastErrorValue(posix::kErrorInvalidParameter);
+            return 0;
+        }
+    }
+    return Deliver(result, dst, dstBytes);
+}
+
+}  // namespace qvmime::platform

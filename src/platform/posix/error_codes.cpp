@@ -1,0 +1,65 @@
+#include "platform/posix/error_codes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace qvmime::platform::posix {
+
+uint32_t CodeFromErrno(int error, bool parentMissing) {
+    switch (error) {
+    case 0:
+        return 0;
+    case ENOENT:
+        return parentMissing ? kErrorPathNotFound : kErrorFileNotFound;
+    case ENOTDIR:
+        return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return kErrorAccessDenied;
+    case EMFILE:
+    case ENFILE:
+        return kErrorTooManyOpenFiles;
+    case EEXIST:
+        return kErrorFileExists;
+    case ENOSPC:
+        return kErrorDiskFull;
+    case EROFS:
+        return kErrorWriteProtect;
+    case ENAMETOOLONG:
+        return kErrorFilenameTooLong;
+    case ENOMEM:
+        return kErrorNotEnoughMemory;
+    default:
+        return kErrorGenFailure;
+    }
+}
+
+uint32_t CodeForPath(int error, const char* path) {
+    bool parentMissing = false;
+    if (error == ENOENT && path != nullptr) {
+        std::string parent(path);
+        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+        const size_t slash = parent.rfind('/');
+        if (slash == std::string::npos) {
+            parent = ".";
+        } else {
+            parent.resize(slash == 0 ? 1 : slash);
+        }
+        struct stat info;
+        parentMissing = stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+    }
+    return CodeFromErrno(error, parentMissing);
+}
+
+uint32_t FailWithErrno(const char* path) {
+    const uint32_t code = CodeForPath(errno, path);
+    SetLastErrorValue(code);
+    return code;
+}
+
+}  // namespace qvmime::platform::posix

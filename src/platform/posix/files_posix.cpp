@@ -1,0 +1,103 @@
+// Files of the Linux build: open/read/write/fstat/close standing in for the
+// Windows file calls, with their error codes.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/error_codes.h"
+#include "platform/posix/path_text.h"
+
+namespace qvmime::platform {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the process's umask
+
+int Descriptor(FileHandle file) { return static_cast<int>(file); }
+
+uint32_t Fail(const char* path) { return posix::FailWithErrno(path); }
+
+}  // namespace
+
+uint32_t OpenFileForRead(const char* path, FileHandle* file) {
+    if (path == nullptr || file == nullptr) {
+        SetLastErrorValue(posix::kErrorInvalidParameter);
+        return posix::kErrorInvalidParameter;
+    }
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(path);
+    // A folder cannot be opened as a file on Windows.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        SetLastErrorValue(posix::kErrorAccessDenied);
+        return posix::kErrorAccessDenied;
+    }
+    *file = fd;
+    return 0;
+}
+
+uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
+    if (path == nullptr || file == nullptr) {
+        SetLastErrorValue(posix::kErrorInvalidParameter);
+        return posix::kErrorInvalidParameter;
+    }
+    const std::string narrow = posix::NarrowPath(path);
+    if (narrow.empty()) {
+        SetLastErrorValue(posix::kErrorPathNotFound);
+        return posix::kErrorPathNotFound;
+    }
+    int fd;
+    do {
+        fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(narrow.c_str());
+    *file = fd;
+    return 0;
+}
+
+uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {
+    ssize_t got;
+    do {
+        got = ::read(Descriptor(file), buffer, n);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return Fail(nullptr);
+    if (read != nullptr) *read = static_cast<uint32_t>(got);
+    return 0;
+}
+
+uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n) {
+    // A short write is continued, so that a success always means all bytes.
+    const char* next = static_cast<const char*>(data);
+    uint32_t left = n;
+    while (left > 0) {
+        const ssize_t written = ::write(Descriptor(file), next, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return Fail(nullptr);
+        }
+        next += written;
+        left -= static_cast<uint32_t>(written);
+    }
+    return 0;
+}
+
+uint32_t GetSizeOfFile(FileHandle file, uint64_t* size) {
+    struct stat info;
+    if (fstat(Descriptor(file), &info) != 0) return Fail(nullptr);
+    if (size != nullptr) *size = static_cast<uint64_t>(info.st_size);
+    return 0;
+}
+
+void CloseFile(FileHandle file) {
+    if (file != kInvalidFile) close(Descriptor(file));
+}
+
+}  // namespace qvmime::platform

@@ -1,0 +1,45 @@
+// Last-error value, string blocks, local time, locks and the pointer check of
+// the Linux build.
+#include <time.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace qvmime::platform {
+
+namespace {
+thread_local uint32_t tLastError = 0;
+}  // namespace
+
+uint32_t GetLastErrorValue() { return tLastError; }
+void SetLastErrorValue(uint32_t code) { tLastError = code; }
+
+void* AllocZeroed(size_t bytes) {
+    // LocalAlloc gives a valid block for 0 bytes; calloc may not.
+    return std::calloc(1, bytes == 0 ? 1 : bytes);
+}
+
+void FreeBlock(void* block) { std::free(block); }
+
+LocalTime GetLocalClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm parts{};
+    localtime_r(&now.tv_sec, &parts);
+    return LocalTime{static_cast<uint32_t>(parts.tm_hour), static_cast<uint32_t>(parts.tm_min),
+                     static_cast<uint32_t>(parts.tm_sec), static_cast<uint32_t>(now.tv_nsec / 1000000)};
+}
+
+static_assert(sizeof(std::recursive_mutex) <= 64, "RecursiveLock storage too small");
+
+RecursiveLock::RecursiveLock() { new (storage_) std::recursive_mutex(); }
+RecursiveLock::~RecursiveLock() { std::launder(reinterpret_cast<std::recursive_mutex*>(storage_))->~recursive_mutex(); }
+void RecursiveLock::Enter() { std::launder(reinterpret_cast<std::recursive_mutex*>(storage_))->lock(); }
+void RecursiveLock::Leave() { std::launder(reinterpret_cast<std::recursive_mutex*>(storage_))->unlock(); }
+
+bool IsReadable(const void* p, size_t /*n*/) { return p != nullptr; }
+
+}  // namespace qvmime::platform

@@ -1,0 +1,162 @@
+#include "tempfiles/path_routines.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace qvmime {
+
+namespace {
+
+using WideView = std::basic_string_view<WideChar>;
+using WideText = std::basic_string<WideChar>;
+
+constexpr WideChar kSeparator = platform::kPathSeparator;
+constexpr uint32_t kMaxComponent = 255;
+constexpr uint32_t kMaxPath = 260;
+constexpr uint32_t kDriveRootLength = 3;  // "C:\" is never deleted
+constexpr WideChar kColon = ':';
+constexpr WideChar kDot = '.';
+
+bool IsDotEntry(const WideChar* name) {
+    return name[0] == kDot && (name[1] == 0 || (name[1] == kDot && name[2] == 0));
+}
+
+// The components of a path. On Windows a leading separator is not one (for
+// a UNC path the first two are skipped); on Linux a leading "/" ends the
+// empty first component, so that its prefix is the root "/". One separator
+// at the very end ends no component.
+std::vector<WideView> Components(const WideChar* path) {
+    std::vector<WideView> parts;
+    if (path == nullptr || path[0] == 0) return parts;
+    WideView rest(path);
+#ifdef _WIN32
+    if (IsUncPath(path)) {
+        rest.remove_prefix(2);
+    } else if (rest.front() == kSeparator) {
+        rest.remove_prefix(1);
+    }
+#endif
+    for (;;) {
+        const size_t cut = rest.find(kSeparator);
+        if (cut == WideView::npos) {
+            parts.push_back(rest);
+            break;
+        }
+        parts.push_back(rest.substr(0, cut));
+        rest.remove_prefix(cut + 1);
+        if (rest.empty()) break;  // one separator at the end
+    }
+    return parts;
+}
+
+}  // namespace
+
+bool IsUncPath(const WideChar* path) {
+#ifdef _WIN32
+    return path != nullptr && path[0] == kSeparator && path[1] == kSeparator;
+#else
+    // Linux has no shares: "//x" is just a path from the root.
+    (void)path;
+    return false;
+#endif
+}
+
+bool DirectoryExists(const WideChar* path) {
+    if (path == nullptr || path[0] == 0) return false;
+    WideText copy(path);
+    // One trailing separator goes, unless it ends a root ("C:\", "/").
+    if (copy.size() > 1 && copy.back() == kSeparator) {
+        const WideChar before = copy[copy.size() - 2];
+        if (before != kColon && before != kSeparator) copy.pop_back();
+    }
+    const uint32_t attributes = platform::GetPathAttributes(copy.c_str());
+    return attributes != platform::kInvalidAttributes && (attributes & platform::kAttributeDirectory) != 0 &&
+           (attributes & platform::kAttributeOffline) == 0;
+}
+
+uint32_t CountPathComponents(const WideChar* path) { return static_cast<uint32_t>(Components(path).size()); }
+
+WideHeapString GetPathComponent(const WideChar* path, uint32_t index) {
+    const std::vector<WideView> parts = Components(path);
+    WideHeapString result;
+    if (index >= parts.size()) {
+        result.Assign(WideText().c_str());
+        return result;
+    }
+    WideText component(parts[index].substr(0, kMaxComponent));
+    result.Assign(component.c_str());
+    return result;
+}
+
+// Null when the prefix would be longer than a path can be.
+WideHeapString BuildPathPrefix(const WideChar* path, uint32_t lastIndex) {
+    const std::vector<WideView> parts = Components(path);
+    WideText prefix;
+    if (IsUncPath(path)) prefix.append(2, kSeparator);
+    for (size_t i = 0; i < parts.size() && i <= lastIndex; ++i) {
+        prefix.append(parts[i].substr(0, kMaxComponent));
+        prefix.push_back(kSeparator);
+    }
+    WideHeapString result;
+    if (prefix.size() <= kMaxPath) result.Assign(prefix.c_str());
+    return result;
+}
+
+bool CreateDirectoryPath(const WideChar* path) {
+    if (path == nullptr || DirectoryExists(path)) return true;
+    const uint32_t n = CountPathComponents(path);
+    const bool unc = IsUncPath(path);
+    if (unc && n < 3) return false;
+    if (WideLength(path) > kMaxPath) return false;
+    const WideHeapString root = BuildPathPrefix(path, unc ? 1 : 0);
+    if (!DirectoryExists(root.text())) return false;
+    bool result = true;
+    for (uint32_t i = unc ? 2 : 1; result && i < n; ++i) {
+        const WideHeapString prefix = BuildPathPrefix(path, i);
+        if (prefix.IsEmpty()) return false;
+        if (!DirectoryExists(prefix.text())) result = platform::MakeFolder(prefix.text());
+    }
+    return result;
+}
+
+// Links (symbolic links, junctions) are removed themselves and never
+// entered, so a link to a folder elsewhere leaves that folder and its files
+// alone.
+bool DeleteFolderTree(const WideChar* path) {
+    if (path == nullptr || path[0] == 0) return false;
+    const uint32_t own = platform::GetPathAttributes(path);
+    if (own != platform::kInvalidAttributes && (own & platform::kAttributeReparsePoint) != 0) {
+        return (own & platform::kAttributeDirectory) != 0 ? platform::RemoveFolder(path) : platform::RemoveFile(path);
+    }
+    platform::FolderListing listing;
+    if (listing.Open(path)) {
+        WideChar name[platform::kPathBufferUnits];
+        uint32_t attributes = 0;
+        while (listing.Next(name, platform::kPathBufferUnits, &attributes)) {
+            if (IsDotEntry(name)) continue;
+            WideHeapString child(path);
+            child.AppendPath(name);
+            if (child.IsEmpty()) continue;
+            if ((attributes & platform::kAttributeReparsePoint) != 0) {
+                if ((attributes & platform::kAttributeDirectory) != 0) {
+                    platform::RemoveFolder(child.text());
+                } else {
+                    platform::RemoveFile(child.text());
+                }
+            } else if ((attributes & platform::kAttributeDirectory) != 0) {
+                DeleteFolderTree(child.text());
+            } else {
+                platform::ClearReadOnly(child.text());
+                platform::RemoveFile(child.text());
+            }
+        }
+    }
+    return platform::RemoveFolder(path);
+}
+
+bool IsDeletableFolderPath(const WideHeapString& path) { return path.GetLength() > kDriveRootLength; }
+
+}  // namespace qvmime

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/scratch_folder.h"
+
+namespace qvmime::platform {
+namespace {
+
+using testing::Printable;
+using testing::ScratchFolder;
+using testing::WideText;
+
+constexpr uint32_t kAlreadyExists = 183;
+constexpr WideChar kPrefix[] = {'q', 'v', 0};
+
+// The name part after the folder: "qv" + 1-4 upper-case hex digits + ".TMP".
+bool IsTempFileName(const WideText& name) {
+    const WideText suffix = QV_W(".TMP");
+    if (name.size() < 2 + 1 + suffix.size() || name.size() > 2 + 4 + suffix.size()) return false;
+    if (name.compare(0, 2, QV_W("qv")) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    for (size_t i = 2; i < name.size() - suffix.size(); ++i) {
+        const WideChar c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+TEST(Folders, TempDirectoryExistsAndEndsWithTheSeparator) {
+    WideChar dir[kPathBufferUnits] = {};
+    const uint32_t length = GetTempDirectory(dir);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(length, WideText(dir).size());
+    EXPECT_EQ(dir[length - 1], kPathSeparator);
+    EXPECT_NE(GetPathAttributes(dir) & kAttributeDirectory, 0u) << Printable(dir);
+}
+
+TEST(Folders, TempFileNamesAreNewEmptyFilesWithTheirPattern) {
+    ScratchFolder scratch;
+    std::set<WideText> seen;
+    for (int i = 0; i < 20; ++i) {
+        WideChar out[kPathBufferUnits] = {};
+        ASSERT_TRUE(MakeTempFileName(scratch.path().c_str(), kPrefix, out));
+        const WideText path(out);
+        ASSERT_EQ(path.compare(0, scratch.path().size(), scratch.path()), 0) << Printable(out);
+        EXPECT_EQ(path[scratch.path().size()], kPathSeparator);
+        EXPECT_TRUE(IsTempFileName(path.substr(scratch.path().size() + 1))) << Printable(out);
+        EXPECT_TRUE(seen.insert(path).second) << "name given twice: " << Printable(out);
+        FileHandle file = kInvalidFile;
+        uint64_t size = 1;
+        ASSERT_EQ(CreateFileForWrite(out, &file), 0u);  // it exists and can be written
+        EXPECT_EQ(GetSizeOfFile(file, &size), 0u);
+        EXPECT_EQ(size, 0u);
+        CloseFile(file);
+    }
+}
+
+TEST(Folders, TempFileNameInAMissingFolderFails) {
+    ScratchFolder scratch;
+    WideChar out[kPathBufferUnits] = {};
+    EXPECT_FALSE(MakeTempFileName(scratch.Join(QV_W("missing")).c_str(), kPrefix, out));
+}
+
+TEST(Folders, MakeFolderIsExclusive) {
+    ScratchFolder scratch;
+    const WideText folder = scratch.Join(QV_W("sub"));
+    EXPECT_EQ(GetPathAttributes(folder.c_str()), kInvalidAttributes);
+    ASSERT_TRUE(MakeFolder(folder.c_str()));
+    EXPECT_NE(GetPathAttributes(folder.c_str()) & kAttributeDirectory, 0u);
+    SetLastErrorValue(0);
+    EXPECT_FALSE(MakeFolder(folder.c_str()));
+    EXPECT_EQ(GetLastErrorValue(), kAlreadyExists);
+    EXPECT_TRUE(RemoveFolder(folder.c_str()));
+    EXPECT_EQ(GetPathAttributes(folder.c_str()), kInvalidAttributes);
+}
+
+TEST(Folders, ReadOnlyFileIsMarkedAndCanBeClearedAndRemoved) {
+    ScratchFolder scratch;
+    const WideText file = scratch.Join(QV_W("file.txt"));
+    ASSERT_TRUE(ScratchFolder::WriteFile(file, "x"));
+    const uint32_t attributes = GetPathAttributes(file.c_str());
+    EXPECT_EQ(attributes & (kAttributeDirectory | kAttributeReparsePoint), 0u);
+    EXPECT_TRUE(ClearReadOnly(file.c_str()));
+    EXPECT_EQ(GetPathAttributes(file.c_str()) & kAttributeReadOnly, 0u);
+    EXPECT_FALSE(RemoveFolder(file.c_str()));
+    EXPECT_TRUE(RemoveFile(file.c_str()));
+    EXPECT_FALSE(RemoveFile(file.c_str()));
+}
+
+TEST(Folders, ListingGivesEveryEntryWithItsAttributes) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(ScratchFolder::WriteFile(scratch.Join(QV_W("a.txt")), "a"));
+    ASSERT_TRUE(MakeFolder(scratch.Join(QV_W("b")).c_str()));
+    FolderListing listing;
+    ASSERT_TRUE(listing.Open(scratch.path().c_str()));
+    WideChar name[kPathBufferUnits];
+    uint32_t attributes = 0;
+    std::set<std::string> files, folders;
+    while (listing.Next(name, kPathBufferUnits, &attributes)) {
+        ((attributes & kAttributeDirectory) != 0 ? folders : files).insert(Printable(name));
+    }
+    folders.erase(".");
+    folders.erase("..");
+    EXPECT_EQ(files, std::set<std::string>{"a.txt"});
+    EXPECT_EQ(folders, std::set<std::string>{"b"});
+    EXPECT_FALSE(FolderListing().Open(scratch.Join(QV_W("missing")).c_str()));
+}
+
+}  // namespace
+}  // namespace qvmime::platform

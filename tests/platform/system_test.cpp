@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/live_objects.h"
+#include "platform/platform.h"
+
+namespace qvmime::platform {
+namespace {
+
+TEST(LastError, IsKeptPerThread) {
+    SetLastErrorValue(1234);
+    uint32_t seenByOther = 1;
+    std::thread other([&] {
+        seenByOther = GetLastErrorValue();
+        SetLastErrorValue(99);
+    });
+    other.join();
+    EXPECT_EQ(seenByOther, 0u);
+    EXPECT_EQ(GetLastErrorValue(), 1234u);
+}
+
+TEST(StringBlocks, AreZeroFilledAlsoForZeroBytes) {
+    auto* block = static_cast<unsigned char*>(AllocZeroed(522));
+    ASSERT_NE(block, nullptr);
+    for (size_t i = 0; i < 522; ++i) ASSERT_EQ(block[i], 0u);
+    FreeBlock(block);
+    void* empty = AllocZeroed(0);
+    EXPECT_NE(empty, nullptr);
+    FreeBlock(empty);
+}
+
+TEST(LocalClock, FieldsAreInRange) {
+    const LocalTime now = GetLocalClock();
+    EXPECT_LT(now.hour, 24u);
+    EXPECT_LT(now.minute, 60u);
+    EXPECT_LT(now.second, 61u);
+    EXPECT_LT(now.milliseconds, 1000u);
+}
+
+TEST(RecursiveLock, IsReentrantAndExcludesOtherThreads) {
+    RecursiveLock lock;
+    {
+        LockHolder outer(lock);
+        LockHolder inner(lock);
+    }
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                LockHolder hold(lock);
+                LockHolder again(lock);
+                ++counter;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(counter, 80000);
+}
+
+TEST(HandleCheck, NullIsNeverReadable) {
+    int value = 0;
+    EXPECT_FALSE(IsReadable(nullptr, 8));
+    EXPECT_TRUE(IsReadable(&value, sizeof value));
+}
+
+TEST(LiveObjects, KnowsOnlyRegisteredObjectsOfTheirKind) {
+    int entity = 0, stream = 0, never = 0;
+    RegisterLiveObject(&entity, LiveKind::kEntity);
+    RegisterLiveObject(&stream, LiveKind::kStream);
+    EXPECT_TRUE(IsLiveObject(&entity, LiveKind::kEntity));
+    EXPECT_FALSE(IsLiveObject(&entity, LiveKind::kStream));
+    EXPECT_TRUE(IsLiveObject(&stream, LiveKind::kStream));
+    EXPECT_FALSE(IsLiveObject(&never, LiveKind::kEntity));
+    EXPECT_FALSE(IsLiveObject(nullptr, LiveKind::kEntity));
+    UnregisterLiveObject(&entity);
+    UnregisterLiveObject(&stream);
+    EXPECT_FALSE(IsLiveObject(&entity, LiveKind::kEntity));
+    EXPECT_FALSE(IsLiveObject(&stream, LiveKind::kStream));
+}
+
+TEST(LiveObjects, RegistersFromManyThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
+    std::vector<std::vector<char>> objects(kThreads, std::vector<char>(kPerThread));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (char& object : objects[t]) RegisterLiveObject(&object, LiveKind::kEntity);
+            for (int i = 0; i < kPerThread; i += 2) UnregisterLiveObject(&objects[t][i]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kPerThread; ++i) {
+            ASSERT_EQ(IsLiveObject(&objects[t][i], LiveKind::kEntity), i % 2 == 1);
+            UnregisterLiveObject(&objects[t][i]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qvmime::platform
