@@ -1,0 +1,163 @@
+#include "headers/mime_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "header_test_support.h"
+
+namespace qvmime {
+namespace {
+
+using testing::Fed;
+using testing::FeedBytewise;
+using testing::FeedCut;
+using testing::FeedWhole;
+using testing::StringStream;
+
+struct ParseCase {
+    const char* parameters;  // the text after "X: v;"
+    const char* expected;    // Describe of the field, without "X|v"
+};
+
+// Each parameter text ends its field with CR LF and the empty line. A
+// parameter that has no "=" when its field ends is dropped.
+const ParseCase kParseCases[] = {
+    {" charset=utf-8", " ;charset=utf-8"},
+    {" name=\"a b\"", " ;name=a b"},
+    {" name=  \"spaced\"  ", " ;name=spaced"},
+    {" name=\"", " ;name="},
+    {" name=abc\"", " ;name=abc"},
+    {" name=\"\"x\"\"", " ;name=\"x\""},
+    {" name=", " ;name="},
+    {" a =1", " ;a =1"},
+    {" t*=utf-8'en'%41b", " ;t=%41b{utf-8'en}"},
+    {" t*=utf-8''text", " ;t=text{utf-8'<null>}"},
+    {" t*='en'text", " ;t=text{<null>'en}"},
+    {" t*=text", " ;t=text"},
+    {" t*=\"utf-8''q\"", " ;t=q{\"utf-8'<null>}"},
+    {" t*0=a%20b; t*1*=utf-8''c", " ;t*0=a%20b ;t*1=c{utf-8'<null>}"},
+    {" t=it's", " ;t=it's"},
+    {" a=1;\r\n\tb=2;\r\n\tc=3", " ;a=1 ;b=2 ;c=3"},
+    {" a=1\r\n continued", " ;a=1continued"},
+    {" a=\"x;y\"", " ;a=x"},
+    {";", ""},
+    {" a=1;", " ;a=1"},
+    {" a=1; ;", " ;a=1"},
+    {" ch\r\n\tarset=x", " ;charset=x"},
+    {" no equals sign", ""},
+};
+
+std::string FieldText(const ParseCase& c) { return std::string("X: v;") + c.parameters + "\r\n\r\n"; }
+
+TEST(MIMEParameters, ReadsQuotedAndExtendedValues) {
+    for (const ParseCase& c : kParseCases) {
+        Fed fed = FeedWhole(FieldText(c));
+        EXPECT_TRUE(fed.complete) << c.parameters;
+        EXPECT_EQ(fed.fields, std::string("X|v") + c.expected + "\n") << c.parameters;
+        EXPECT_EQ(fed.counted, FieldText(c).size() - 2) << c.parameters;
+    }
+}
+
+TEST(MIMEParameters, GiveTheSameResultForAnyCut) {
+    for (const ParseCase& c : kParseCases) {
+        std::string text = FieldText(c);
+        Fed whole = FeedWhole(text);
+        for (size_t cut = 0; cut <= text.size(); ++cut) ASSERT_EQ(FeedCut(text, {cut}), whole) << text << cut;
+        EXPECT_EQ(FeedBytewise(text), whole) << text;
+    }
+}
+
+TEST(MIMEParameter, NeedsQuotesForSpecialCharactersOnly) {
+    for (char special : std::string(" -()<>@,;:\\\"/[]?=")) {
+        MIMEParameter parameter("p");
+        parameter.SetValue((std::string("ab") + special + "c").c_str());
+        EXPECT_TRUE(parameter.NeedsQuotes()) << special;
+    }
+    for (const char* plain : {"abcXYZ019", "a.b_c~d%e+f*g'h!i#j$k&l", "\t"}) {
+        MIMEParameter parameter("p");
+        parameter.SetValue(plain);
+        EXPECT_FALSE(parameter.NeedsQuotes()) << plain;
+    }
+    MIMEParameter empty("p");
+    EXPECT_FALSE(empty.NeedsQuotes());
+    empty.SetValue("");
+    EXPECT_FALSE(empty.NeedsQuotes());
+}
+
+TEST(MIMEParameter, SetValueDropsOneQuoteOnlyWhenItOpens) {
+    struct Case {
+        const char* text;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"\"a b\"", "a b"}, {"\"abc", "abc"}, {"abc\"", "abc\""}, {"\"", ""}, {"\"\"", ""}, {"\"\"\"", "\""}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        MIMEParameter parameter("p");
+        EXPECT_TRUE(parameter.SetValue(c.text));
+        EXPECT_STREQ(parameter.GetValue(), c.stored) << c.text;
+    }
+    MIMEParameter parameter("p");
+    parameter.SetValue("kept");
+    EXPECT_FALSE(parameter.SetValue(nullptr));
+    EXPECT_FALSE(parameter.SetCharset(nullptr));
+    EXPECT_FALSE(parameter.SetLanguage(nullptr));
+    EXPECT_STREQ(parameter.GetValue(), "kept");
+}
+
+TEST(MIMEParameter, WritesEachFormOnAContinuationLine) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* charset;
+        const char* language;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"charset", "latin1", nullptr, nullptr, ";\r\n\tcharset=latin1"},
+        {"charset", "utf-8", nullptr, nullptr, ";\r\n\tcharset=\"utf-8\""},
+        {"boundary", "a=b", nullptr, nullptr, ";\r\n\tboundary=\"a=b\""},
+        {"title", "hello", "utf-8", nullptr, ";\r\n\ttitle*=utf-8''hello"},
+        {"title", "hello", "utf-8", "en", ";\r\n\ttitle*=utf-8'en'hello"},
+        {"title", "hello", "", "en", ";\r\n\ttitle*='en'hello"},
+        {"title", "a b", "utf-8", "", ";\r\n\ttitle*=utf-8''\"a b\""},
+        {"title", "hello", "", "", ";\r\n\ttitle=hello"},
+        {"empty", "", nullptr, nullptr, ";\r\n\tempty="},
+        {"name", "x\r\nBcc: y", nullptr, nullptr, ";\r\n\tname=\"x\r\n Bcc: y\""},
+        {"name", "x\n\r\nbody", nullptr, nullptr, ";\r\n\tname=x\r\n \r\n body"},
+        {"name", "folded\r\n\tvalue", nullptr, nullptr, ";\r\n\tname=folded\r\n\tvalue"},
+    };
+    for (const Case& c : cases) {
+        MIMEParameter parameter(c.name);
+        parameter.SetValue(c.value);
+        if (c.charset != nullptr) parameter.SetCharset(c.charset);
+        if (c.language != nullptr) parameter.SetLanguage(c.language);
+        StringStream out;
+        EXPECT_EQ(parameter.Write(&out), 0u);
+        EXPECT_EQ(out.text, c.written) << c.name << "=" << c.value;
+    }
+}
+
+TEST(MIMEParameters, EmptyListWritesNothing) {
+    MIMEParameters parameters;
+    StringStream out;
+    EXPECT_EQ(parameters.Write(&out), 0u);
+    EXPECT_EQ(out.writes, 0u);
+    EXPECT_EQ(parameters.FindParameter("a"), nullptr);
+    EXPECT_EQ(parameters.CreateParameter(nullptr), nullptr);
+    EXPECT_EQ(parameters.count(), 0u);
+}
+
+TEST(MIMEParameters, ConsumeNothingOnceTheFieldHasEnded) {
+    MIMEParameters parameters;
+    const std::string text = " a=1\r\nNext: x";
+    EXPECT_EQ(parameters.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())), 6u);
+    EXPECT_TRUE(parameters.complete());
+    EXPECT_EQ(parameters.Parse(reinterpret_cast<const uint8_t*>("Next"), 4), 0u);
+    ASSERT_EQ(parameters.count(), 1u);
+    EXPECT_STREQ(parameters.GetAt(0)->GetName(), "a");
+}
+
+}  // namespace
+}  // namespace qvmime
