@@ -56,7 +56,10 @@ public:
     MIMEEntity();
     // An entity derived from another: the parser's children, the part that
     // takes over content in ConvertToMultipart, the copies of CopyFrom. It
-    // shares the source's temporary folder and decode target.
+    // takes the source's content source (not its stream: ConvertToMultipart
+    // moves that), decode target and raw-output setting, and uses the
+    // source's temporary folder without owning it, so no part can delete a
+    // folder its message still uses. It takes no header fields and no parts.
     explicit MIMEEntity(const MIMEEntity& source);
     MIMEEntity& operator=(const MIMEEntity&) = delete;
 
@@ -106,10 +109,25 @@ public:
     // to make a cycle).
     bool Contains(const MIMEEntity* part);
 
+    // The library's decode targets (DecodeToFile, DecodeToBuffer). entity is
+    // a part's handle; it must name a live entity.
+    static uint32_t AcceptEntity(void* context, void* entity);
+    // A new file in the part's temporary folder becomes its file sink, its
+    // file path and the part context. 0 (refused) when none can be made.
+    static uint32_t OpenPartFile(void* context, void* entity, void** partContext);
+    // A new memory sink becomes the part's body and the part context.
+    static uint32_t OpenPartMemory(void* context, void* entity, void** partContext);
+    // Writes to the sink given as the part context; closes it at the end flag.
+    static uint32_t WritePartSink(void* partContext, void* entity, const uint8_t* data, uint32_t length,
+                                  uint32_t end);
+
     MIMEHeaders& headers() { return headers_; }
     MIMEBodyParts& bodyParts() { return bodyParts_; }
     TemporaryFolder& temporaryFolder() { return temporaryFolder_; }
     MIMEStream* stream() const { return stream_; }
+    MIMEBodyParts* parentList() const { return parentList_; }
+    const DecodeCallbacks& decodeTarget() const { return decodeTarget_; }
+    uint32_t decodeKind() const { return decodeKind_; }
     void SetStream(MIMEStream* stream) { stream_ = stream; }
     uint32_t refCount() const { return refCount_; }
 
@@ -131,9 +149,31 @@ private:
     uint32_t CreateChild();
 
     // Writer helpers (message_writer.cpp).
+    uint32_t WriteLeaf(MIMELibOutputStream* stream);
     uint32_t WriteFileContent();
     uint32_t WriteBufferContent();
+    uint32_t WriteMemoryContent();
+    // Destroys the writer's encoding stage, if any.
     void DestroyStage();
+    // Forgets every unfinished write in this entity and its descendants, so
+    // that no pending part keeps a pointer to an output that goes away.
+    void ResetWriteState();
+    // Starts writing this entity as the top of an encode into stream.
+    uint32_t EncodeInto(MIMELibOutputStream* stream);
+    // The generated boundary "--=_NextPart_QV_" HHMMSSmmm "." number.
+    static HeapString MakeBoundary();
+
+    // Closes and destroys a sink the entity owns, and forgets it.
+    template <typename Sink>
+    static void DestroySink(Sink*& sink) {
+        if (sink == nullptr) return;
+        sink->Close();
+        delete sink;
+        sink = nullptr;
+    }
+
+    // Pieces in which files are read, for the writer and DecodeFromFile.
+    static constexpr uint32_t kFileReadPieceSize = 4096;
 
     MIMEHeaders headers_;
     uint32_t contentKind_ = kContentNone;
@@ -151,6 +191,17 @@ private:
     // The file sink of an encode to a file, kept until a message with
     // stream-fed parts is complete.
     MIMELibFileOutputStream* encodeFileSink_ = nullptr;
+    // The encoded message of EncodeToBuffer (kept apart from memorySink_,
+    // which holds the decoded body of a leaf decoded into memory).
+    MIMELibBufferOutputStream* encodeMemorySink_ = nullptr;
+    // Writer state, apart from the parser's currentOutput_/savedOutput_: the
+    // output the body goes to, the encoding stage in front of it (owned),
+    // whether the writer waits here for pushed data, and whether this entity
+    // is the top of the encode (its ContinueAfterPart ends the message).
+    MIMELibOutputStream* writeOutput_ = nullptr;
+    MIMELibOutputStream* writeStage_ = nullptr;
+    bool awaitingPush_ = false;
+    bool encodeRoot_ = false;
     MIMELibOutputStream* currentOutput_ = nullptr;
     MIMELibOutputStream* savedOutput_ = nullptr;
     // The part's own callback sink while it is parsed (owned; destroyed at

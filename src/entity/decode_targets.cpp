@@ -1,0 +1,111 @@
+// Where decoded bodies go: the three decode-target operations and the
+// library's own callbacks behind the file and memory targets.
+#include <new>
+
+#include "entity/mime_entity.h"
+#include "log/log.h"
+#include "platform/live_objects.h"
+
+namespace qvmime {
+
+namespace {
+
+constexpr uint32_t kEventDecodeToFile = 120;
+constexpr uint32_t kEventDecodeToBuffer = 121;
+constexpr uint32_t kEventDecodeToStream = 122;
+
+MIMEEntity* LiveEntity(void* handle) {
+    if (!platform::IsLiveObject(handle, platform::LiveKind::kEntity)) return nullptr;
+    return static_cast<MIMEEntity*>(handle);
+}
+
+}  // namespace
+
+uint32_t MIMEEntity::DecodeToFile(const char* folder) {
+    decodeTarget_ = DecodeCallbacks{&AcceptEntity, &OpenPartFile, &WritePartSink, this};
+    if (folder != nullptr) {
+        WideHeapString path(folder);
+        // A caller's folder is never deleted by the library.
+        temporaryFolder_.SetFolder(path.text(), false);
+    } else {
+        temporaryFolder_.SetFolder(nullptr, true);
+    }
+    decodeKind_ = kContentFile;
+    if (!IsMultipart()) contentKind_ = kContentFile;
+    log::WideText(log::kTrace, kEventDecodeToFile, temporaryFolder_.path().text());
+    return 0;
+}
+
+uint32_t MIMEEntity::DecodeToBuffer() {
+    decodeTarget_ = DecodeCallbacks{&AcceptEntity, &OpenPartMemory, &WritePartSink, this};
+    decodeKind_ = kContentBuffer;
+    if (!IsMultipart()) contentKind_ = kContentBuffer;
+    log::Event(log::kTrace, kEventDecodeToBuffer);
+    return 0;
+}
+
+uint32_t MIMEEntity::DecodeToStream(const DecodeCallbacks& callbacks) {
+    decodeTarget_ = callbacks;
+    decodeKind_ = kContentStream;
+    if (!IsMultipart()) contentKind_ = kContentStream;
+    log::Event(log::kTrace, kEventDecodeToStream);
+    return 0;
+}
+
+uint32_t MIMEEntity::AcceptEntity(void* /*context*/, void* /*entity*/) { return 1; }
+
+uint32_t MIMEEntity::OpenPartFile(void* /*context*/, void* entity, void** partContext) {
+    MIMEEntity* part = LiveEntity(entity);
+    if (part == nullptr || partContext == nullptr) return 0;
+    try {
+        WideHeapString name;
+        if (!part->temporaryFolder_.NewTempFileName(name)) return 0;
+        auto* sink = new MIMELibFileOutputStream();
+        if (!sink->Open(name.text())) {
+            delete sink;
+            return 0;
+        }
+        HeapString* path = nullptr;
+        try {
+            path = new HeapString(name.text());
+        } catch (...) {
+            sink->Close();
+            delete sink;
+            throw;
+        }
+        // A part decoded again gets a new file; the old one stays in the folder.
+        if (part->partFileSink_ != nullptr) {
+            part->partFileSink_->Close();
+            delete part->partFileSink_;
+        }
+        part->partFileSink_ = sink;
+        delete part->filePath_;
+        part->filePath_ = path;
+        *partContext = static_cast<MIMELibOutputStream*>(sink);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+uint32_t MIMEEntity::OpenPartMemory(void* /*context*/, void* entity, void** partContext) {
+    MIMEEntity* part = LiveEntity(entity);
+    if (part == nullptr || partContext == nullptr) return 0;
+    auto* sink = new (std::nothrow) MIMELibBufferOutputStream();
+    if (sink == nullptr) return 0;
+    delete part->memorySink_;
+    part->memorySink_ = sink;
+    *partContext = static_cast<MIMELibOutputStream*>(sink);
+    return 1;
+}
+
+uint32_t MIMEEntity::WritePartSink(void* partContext, void* /*entity*/, const uint8_t* data, uint32_t length,
+                                   uint32_t end) {
+    auto* sink = static_cast<MIMELibOutputStream*>(partContext);
+    if (sink == nullptr) return 0;
+    uint32_t code = sink->Write(data, length, end);
+    if (end != 0) sink->Close();
+    return code;
+}
+
+}  // namespace qvmime

@@ -1,0 +1,177 @@
+// The add operations, the conversion to multipart, and feeding message text
+// from a file or a buffer into the parser.
+#include <new>
+
+#include "entity/mime_entity.h"
+#include "entity/mime_stream.h"
+#include "entity/result_codes.h"
+#include "log/log.h"
+
+namespace qvmime {
+
+namespace {
+
+constexpr uint32_t kEventAddFile = 101;
+constexpr uint32_t kEventAddBuffer = 102;
+constexpr uint32_t kEventAddStream = 103;
+constexpr uint32_t kEventAddPart = 104;
+constexpr uint32_t kEventConvert = 105;
+constexpr uint32_t kEventDecodeFile = 144;
+constexpr uint32_t kEventDecodeFileFailed = 145;
+constexpr uint32_t kEventDecodeBuffer = 146;
+constexpr uint32_t kEventDecodeBufferFailed = 147;
+
+}  // namespace
+
+bool MIMEEntity::ConvertToMultipart() {
+    if (IsMultipart()) return true;
+    auto* part = new MIMEEntity(*this);
+    // The derived part took the decode kind when there is one; here it takes
+    // over this entity's own content.
+    part->contentKind_ = contentKind_;
+    try {
+        bodyParts_.Add(part);
+    } catch (...) {
+        part->Release();
+        throw;
+    }
+    if (stream_ != nullptr) {
+        part->stream_ = stream_;
+        stream_->SetEntity(part);
+    }
+    delete filePath_;
+    filePath_ = nullptr;
+    bufferData_ = nullptr;
+    bufferLength_ = 0;
+    stream_ = nullptr;
+    contentKind_ = kContentMultipart;
+    log::Event(log::kTrace, kEventConvert);
+    return true;
+}
+
+bool MIMEEntity::AddPartFromFile(const char* path) {
+    try {
+        if (contentKind_ == kContentNone) {
+            auto* copy = new HeapString(path);
+            delete filePath_;
+            filePath_ = copy;
+            contentKind_ = kContentFile;
+            log::Text(log::kTrace, kEventAddFile, path);
+            return true;
+        }
+        ConvertToMultipart();
+        auto* part = new MIMEEntity();
+        try {
+            bodyParts_.Add(part);
+        } catch (...) {
+            part->Release();
+            throw;
+        }
+        return part->AddPartFromFile(path);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool MIMEEntity::AddPartFromBuffer(const uint8_t* data, uint32_t length) {
+    try {
+        if (contentKind_ == kContentNone) {
+            bufferData_ = data;
+            bufferLength_ = length;
+            contentKind_ = kContentBuffer;
+            log::Number(log::kTrace, kEventAddBuffer, length);
+            return true;
+        }
+        ConvertToMultipart();
+        auto* part = new MIMEEntity();
+        try {
+            bodyParts_.Add(part);
+        } catch (...) {
+            part->Release();
+            throw;
+        }
+        return part->AddPartFromBuffer(data, length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool MIMEEntity::AddPartFromStream(MIMEStream* stream) {
+    if (stream == nullptr) return false;
+    try {
+        if (contentKind_ == kContentNone) {
+            stream_ = stream;
+            contentKind_ = kContentStream;
+            // Its pushes must reach the entity that holds it.
+            stream->SetEntity(this);
+            log::Event(log::kTrace, kEventAddStream);
+            return true;
+        }
+        ConvertToMultipart();
+        auto* part = new MIMEEntity();
+        try {
+            bodyParts_.Add(part);
+        } catch (...) {
+            part->Release();
+            throw;
+        }
+        return part->AddPartFromStream(stream);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool MIMEEntity::AddPart(MIMEEntity* part) {
+    // Adding an entity to itself or to one of its own parts would make the
+    // tree a cycle: writing it would never end and releasing it would leak.
+    if (part == nullptr || part->Contains(this)) return false;
+    try {
+        if (contentKind_ != kContentNone) ConvertToMultipart();
+        if (bodyParts_.Add(part)) part->AddRef();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    contentKind_ = kContentMultipart;
+    log::Event(log::kTrace, kEventAddPart);
+    return true;
+}
+
+uint32_t MIMEEntity::DecodeFromFile(const char* path) {
+    log::Text(log::kTrace, kEventDecodeFile, path);
+    platform::FileHandle file = platform::kInvalidFile;
+    uint32_t code = path != nullptr ? platform::OpenFileForRead(path, &file) : codes::kFileNotFound;
+    if (code != 0 || file == platform::kInvalidFile) {
+        if (code != 0) log::Number(log::kFailure, kEventDecodeFileFailed, code);
+        return code;
+    }
+    uint64_t size = 0;
+    code = platform::GetSizeOfFile(file, &size);
+    uint64_t fed = 0;
+    uint8_t piece[kFileReadPieceSize];
+    while (code == 0 && fed < size) {
+        uint64_t left = size - fed;
+        uint32_t want = left < kFileReadPieceSize ? static_cast<uint32_t>(left) : kFileReadPieceSize;
+        uint32_t got = 0;
+        code = platform::ReadFromFile(file, piece, want, &got);
+        if (code != 0) break;
+        if (got == 0) {
+            // The file is shorter than its size said: the input ends here.
+            code = ParseData(nullptr, 0, 1);
+            break;
+        }
+        fed += got;
+        code = ParseData(piece, got, fed >= size ? 1 : 0);
+    }
+    platform::CloseFile(file);
+    if (code != 0 && code != codes::kPending) log::Number(log::kFailure, kEventDecodeFileFailed, code);
+    return code;
+}
+
+uint32_t MIMEEntity::DecodeFromBuffer(const uint8_t* data, uint32_t length) {
+    log::Event(log::kTrace, kEventDecodeBuffer);
+    uint32_t code = ParseData(data, length, 1);
+    if (code != 0 && code != codes::kPending) log::Number(log::kFailure, kEventDecodeBufferFailed, code);
+    return code;
+}
+
+}  // namespace qvmime
