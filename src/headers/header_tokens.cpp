@@ -35,7 +35,13 @@ const char* SkipWhiteSpace(const char* text) {
 
 void AppendToken(HeapString& target, char* token, uint32_t copied) {
     token[copied] = '\0';
-    target.Append(target.IsEmpty() ? SkipWhiteSpace(token) : token);
+    // Assigning to an empty target gives the same text as appending, with
+    // one allocation instead of a copy and a join.
+    if (target.IsEmpty()) {
+        target.Assign(SkipWhiteSpace(token));
+    } else {
+        target.Append(token);
+    }
 }
 
 FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, HeapString& target,

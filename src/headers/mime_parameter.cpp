@@ -124,11 +124,12 @@ void MIMEParameter::Complete() {
     }
     if (value_.IsEmpty()) return;
     value_.Trim();
-    if (value_.text()[0] == '"') {
-        HeapString unquoted(value_.text() + 1);
-        value_ = unquoted;
-    }
     uint32_t length = value_.GetLength();
+    if (length > 0 && value_.text()[0] == '"') {
+        // Shortened in place: the rest moves one byte to the front.
+        std::memmove(value_.mutable_text(), value_.text() + 1, length);
+        --length;
+    }
     if (length > 0 && value_.text()[length - 1] == '"') value_.mutable_text()[length - 1] = '\0';
     log::Text(log::kValues, kEventParameterValue, TextOrEmpty(value_.text()));
 }
