@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/path_text.h"
+#include "platform/posix/unique_numbers.h"
 
 namespace qvmime::platform {
 
@@ -56,8 +57,12 @@ struct ListingState {
 };
 
 std::atomic<uint32_t> gUniqueCounter{0};
+std::atomic<uint32_t> gFixedStart{0};
 
+// Zero-based: the search tries FirstUniqueNumber() + 1 first.
 uint32_t FirstUniqueNumber() {
+    const uint32_t fixed = gFixedStart.load();
+    if (fixed != 0) return (fixed - 1) % kHighestUniqueNumber;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const uint32_t seed = static_cast<uint32_t>(now.tv_nsec / 1000000) ^ static_cast<uint32_t>(now.tv_sec * 1000) ^
@@ -66,6 +71,8 @@ uint32_t FirstUniqueNumber() {
 }
 
 }  // namespace
+
+void posix::FixFirstUniqueNumber(uint32_t number) { gFixedStart.store(number); }
 
 uint32_t GetPathAttributes(const WideChar* path) {
     const std::string narrow = posix::NarrowPath(path);

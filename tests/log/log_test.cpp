@@ -1,0 +1,117 @@
+#include "log/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/wide_text.h"
+
+namespace qvmime::log {
+namespace {
+
+struct Captured {
+    uint32_t module, level, event;
+    int kind;
+    uint32_t number;
+    std::string text;
+};
+
+class Capture {
+public:
+    Capture() { QVLogSetHandler(&Capture::Handle, this); }
+    ~Capture() { QVLogSetHandler(nullptr, nullptr); }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    std::vector<Captured> events;
+
+private:
+    static void Handle(void* context, const QVLogEvent& e) {
+        static_cast<Capture*>(context)->events.push_back(
+            {e.module, e.level, e.event, e.kind, e.number, e.text != nullptr ? e.text : "(null)"});
+    }
+};
+
+uint32_t LevelFromEnvironment() {
+    const char* level = std::getenv("QVLOG_LEVEL");
+    return level == nullptr ? 0 : static_cast<uint32_t>(std::atoi(level));
+}
+
+TEST(Log, CaptureHandlerReceivesEveryKindWithModule15) {
+    Capture capture;
+    EXPECT_EQ(ActiveLevel(), 6u);
+    EXPECT_EQ(QVLogLevel(), 6u);
+    Event(kTrace, 109);
+    Number(kFailure, 111, 6);
+    Text(kTrace, 144, "C:\\in.eml");
+    WideText(kValues, 128, QV_W("caf\u00E9"));
+    ASSERT_EQ(capture.events.size(), 4u);
+    const Captured& e = capture.events[0];
+    EXPECT_EQ(e.module, 15u);
+    EXPECT_EQ(e.level, 3u);
+    EXPECT_EQ(e.event, 109u);
+    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(capture.events[1].kind, 1);
+    EXPECT_EQ(capture.events[1].number, 6u);
+    EXPECT_EQ(capture.events[2].kind, 2);
+    EXPECT_EQ(capture.events[2].text, "C:\\in.eml");
+    EXPECT_EQ(capture.events[3].level, 6u);
+    EXPECT_EQ(capture.events[3].text, "caf\xC3\xA9");  // 16-bit texts arrive as UTF-8
+}
+
+TEST(Log, LevelFollowsTheHandlerAtOnce) {
+    const uint32_t configured = LevelFromEnvironment();
+    EXPECT_EQ(ActiveLevel(), configured);
+    {
+        Capture capture;
+        EXPECT_EQ(ActiveLevel(), 6u);
+    }
+    EXPECT_EQ(ActiveLevel(), configured);
+}
+
+TEST(Log, WithoutSettingsNothingIsWritten) {
+    if (std::getenv("QVLOG_LEVEL") != nullptr) GTEST_SKIP() << "QVLOG_LEVEL is set";
+    ::testing::internal::CaptureStderr();
+    QVWriteLog(15, 1, 111, 5u);
+    QVWriteLog(15, 3, 144, "text");
+    Event(kFailure, 110);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// Runs with QVLOG_LEVEL=3 and QVLOG_FILE set (a test of its own in CTest).
+TEST(LogFile, LinesFollowTheDocumentedFormat) {
+    const char* file = std::getenv("QVLOG_FILE");
+    if (file == nullptr || std::getenv("QVLOG_LEVEL") == nullptr) GTEST_SKIP() << "needs QVLOG_LEVEL and QVLOG_FILE";
+    ASSERT_EQ(LevelFromEnvironment(), 3u) << "the expectations below assume level 3";
+    std::remove(file);
+    QVWriteLog(15, 3, 109);
+    QVWriteLog(15, 1, 111, 0u);
+    QVWriteLog(15, 3, 144, "/tmp/in \"x\"\\\r\n\t\x7F\xC3\xA9");
+    QVWriteLog(15, 3, 145, QV_W("w\u00E9"));
+    QVWriteLog(15, 4, 123, "above the level");
+    QVWriteLog(15, 6, 128, 7u);
+
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string stamp = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3} tid=\d+ mod=15 )";
+    const std::string expected[] = {
+        stamp + "lvl=3 evt=109",
+        stamp + "lvl=1 evt=111 num=0",
+        stamp + R"(lvl=3 evt=144 text="/tmp/in \\"x\\"\\\\\\r\\n\\x09\\x7F\xC3\xA9")",
+        stamp + "lvl=3 evt=145 text=\"w\xC3\xA9\"",
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
+    }
+}
+
+}  // namespace
+}  // namespace qvmime::log

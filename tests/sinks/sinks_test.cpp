@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sinks/buffer_output_stream.h"
+#include "sinks/file_output_stream.h"
+#include "sinks/stream_output_stream.h"
+#include "support/scratch_folder.h"
+
+namespace qvmime {
+namespace {
+
+using testing::ScratchFolder;
+using testing::WideText;
+
+const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+
+std::string ReadFile(const WideText& path) {
+    const int size = platform::WideToMultiByte(platform::kAnsiCodePage, path.c_str(), -1, nullptr, 0);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    platform::WideToMultiByte(platform::kAnsiCodePage, path.c_str(), -1, narrow.data(), size);
+    platform::FileHandle file = platform::kInvalidFile;
+    if (platform::OpenFileForRead(narrow.c_str(), &file) != 0) return "(cannot open)";
+    std::string content;
+    char buffer[4096];
+    uint32_t read = 0;
+    while (platform::ReadFromFile(file, buffer, sizeof buffer, &read) == 0 && read > 0) content.append(buffer, read);
+    platform::CloseFile(file);
+    return content;
+}
+
+TEST(BufferSink, CopyOutGivesTheFrontAndTheTotalEveryTime) {
+    MIMELibBufferOutputStream sink;
+    EXPECT_EQ(sink.Write(Bytes("abc"), 3, 0), 0u);
+    EXPECT_EQ(sink.Write(Bytes("defg"), 4, 1), 0u);
+    EXPECT_EQ(sink.Write(nullptr, 0, 1), 0u);
+    uint32_t length = 0;
+    EXPECT_EQ(sink.CopyOut(nullptr, &length), 0u);
+    EXPECT_EQ(length, 7u);
+    for (int round = 0; round < 2; ++round) {
+        uint8_t buffer[5] = {};
+        length = sizeof buffer;
+        EXPECT_EQ(sink.CopyOut(buffer, &length), 5u);
+        EXPECT_EQ(length, 7u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), "abcde");
+    }
+    uint8_t large[16] = {};
+    length = sizeof large;
+    EXPECT_EQ(sink.CopyOut(large, &length), 7u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(large)), "abcdefg");
+    EXPECT_EQ(sink.Close(), 1u);
+    EXPECT_EQ(sink.GetTotalSize(), 7u);  // closing keeps the content
+}
+
+TEST(FileSink, WritesExactlyWhatItIsGivenAndClosesOnce) {
+    ScratchFolder scratch;
+    const WideText path = scratch.Join(QV_W("out.eml"));
+    ASSERT_TRUE(ScratchFolder::WriteFile(path, "previous content that is longer"));
+    MIMELibFileOutputStream sink;
+    EXPECT_FALSE(sink.IsOpen());
+    ASSERT_TRUE(sink.Open(path.c_str()));
+    EXPECT_EQ(sink.lastOpenError(), 0u);
+    EXPECT_EQ(sink.Write(Bytes("line\r\n"), 6, 0), 0u);
+    EXPECT_EQ(sink.Write(Bytes("\0x"), 2, 1), 0u);
+    EXPECT_EQ(sink.Close(), 1u);
+    EXPECT_EQ(sink.Close(), 0u);
+    EXPECT_EQ(ReadFile(path), std::string("line\r\n\0x", 8));
+    // Reopened after Close, it starts the file anew.
+    ASSERT_TRUE(sink.Open(path.c_str()));
+    EXPECT_EQ(sink.Write(Bytes("new"), 3, 0), 0u);
+    EXPECT_EQ(sink.Close(), 1u);
+    EXPECT_EQ(ReadFile(path), "new");
+}
+
+TEST(FileSink, FailedOpenKeepsTheCodeAndDropsWrites) {
+    ScratchFolder scratch;
+    WideText path = scratch.Join(QV_W("missing"));
+    path += platform::kPathSeparator;
+    path += QV_W("out.eml");
+    MIMELibFileOutputStream sink;
+    EXPECT_FALSE(sink.Open(path.c_str()));
+    EXPECT_EQ(sink.lastOpenError(), 3u);
+    EXPECT_EQ(sink.Write(Bytes("lost"), 4, 0), 0u);
+    EXPECT_EQ(sink.Close(), 0u);
+    EXPECT_FALSE(ScratchFolder::Exists(path));
+}
+
+struct Recorded {
+    void* entity;
+    std::string data;
+    uint32_t end;
+};
+
+struct Recorder {
+    std::vector<Recorded> calls;
+    uint32_t result = 0;
+    static uint32_t Callback(void* context, void* entity, const uint8_t* data, uint32_t length, uint32_t end) {
+        auto* self = static_cast<Recorder*>(context);
+        self->calls.push_back({entity, std::string(reinterpret_cast<const char*>(data), length), end});
+        return self->result;
+    }
+};
+
+TEST(CallbackSink, HandsEveryWriteToTheCallbackUntilClosed) {
+    QVMIMEStreamOutputStream sink;
+    EXPECT_EQ(sink.Write(Bytes("dropped"), 7, 0), 0u);
+    Recorder recorder;
+    int entity = 0;
+    EXPECT_EQ(sink.SetCallback(&Recorder::Callback, &recorder, &entity), 1u);
+    EXPECT_EQ(sink.Write(Bytes("ab"), 2, 0), 0u);
+    EXPECT_EQ(sink.Write(Bytes(""), 0, 1), 0u);
+    recorder.result = 5;
+    EXPECT_EQ(sink.Write(Bytes("c"), 1, 0), 5u);
+    ASSERT_EQ(recorder.calls.size(), 3u);
+    EXPECT_EQ(recorder.calls[0].entity, &entity);
+    EXPECT_EQ(recorder.calls[0].data, "ab");
+    EXPECT_EQ(recorder.calls[1].end, 1u);
+    EXPECT_EQ(sink.Close(), 1u);
+    EXPECT_EQ(sink.Write(Bytes("after"), 5, 0), 0u);
+    EXPECT_EQ(recorder.calls.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qvmime

@@ -1,0 +1,160 @@
+#include "tempfiles/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+#include "tempfiles/path_routines.h"
+
+#ifndef _WIN32
+#include "platform/posix/unique_numbers.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#endif
+
+namespace qvmime {
+namespace {
+
+using testing::Printable;
+using testing::ScratchFolder;
+using testing::WideText;
+
+WideText TempDirectory() {
+    WideChar dir[platform::kPathBufferUnits] = {};
+    platform::GetTempDirectory(dir);
+    return dir;
+}
+
+// "qv" followed by one to four upper-case hexadecimal digits.
+bool IsFolderName(const WideText& name) {
+    if (name.size() < 3 || name.size() > 6 || name.compare(0, 2, QV_W("qv")) != 0) return false;
+    for (size_t i = 2; i < name.size(); ++i) {
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F'))) return false;
+    }
+    return true;
+}
+
+TEST(TemporaryFolder, GeneratedFolderLivesUnderTheTempDirectoryAndGoesWithItsFiles) {
+    WideText path;
+    {
+        TemporaryFolder folder;
+        EXPECT_TRUE(folder.IsOwned());
+        WideHeapString out;
+        EXPECT_TRUE(folder.GetPath(out));
+        path = out.text();
+        const WideText temp = TempDirectory();
+        ASSERT_EQ(path.compare(0, temp.size(), temp), 0) << Printable(path.c_str());
+        EXPECT_TRUE(IsFolderName(path.substr(temp.size()))) << Printable(path.c_str());
+        EXPECT_TRUE(DirectoryExists(path.c_str()));
+
+        WideHeapString file;
+        ASSERT_TRUE(folder.NewTempFileName(file));
+        const WideText filePath = file.text();
+        EXPECT_EQ(filePath.compare(0, path.size() + 1, path + platform::kPathSeparator), 0);
+        EXPECT_TRUE(ScratchFolder::Exists(filePath));
+        WideHeapString second;
+        ASSERT_TRUE(folder.NewTempFileName(second));
+        EXPECT_NE(Printable(second.text()), Printable(file.text()));
+        ASSERT_TRUE(ScratchFolder::WriteFile(path + platform::kPathSeparator + QV_W("body.txt"), "body"));
+        ASSERT_TRUE(CreateDirectoryPath((path + platform::kPathSeparator + QV_W("sub")).c_str()));
+    }
+    EXPECT_FALSE(ScratchFolder::Exists(path)) << Printable(path.c_str());
+}
+
+TEST(TemporaryFolder, LiveFoldersNeverShareAName) {
+    std::vector<std::unique_ptr<TemporaryFolder>> folders;
+    std::set<WideText> paths;
+    for (int i = 0; i < 40; ++i) {
+        folders.push_back(std::make_unique<TemporaryFolder>());
+        EXPECT_TRUE(paths.insert(folders.back()->path().text()).second);
+    }
+    for (const WideText& path : paths) EXPECT_TRUE(DirectoryExists(path.c_str()));
+    folders.clear();
+    for (const WideText& path : paths) EXPECT_FALSE(ScratchFolder::Exists(path));
+}
+
+TEST(TemporaryFolder, TakingAPathCreatesNothingAndKeepsAFolderNotOwned) {
+    ScratchFolder scratch;
+    const WideText missing = scratch.Join(QV_W("never"));
+    {
+        TemporaryFolder shared(missing.c_str(), false);
+        EXPECT_FALSE(shared.IsOwned());
+        EXPECT_FALSE(ScratchFolder::Exists(missing));
+    }
+    const WideText kept = scratch.Join(QV_W("kept"));
+    ASSERT_TRUE(platform::MakeFolder(kept.c_str()));
+    { TemporaryFolder shared(kept.c_str(), false); }
+    EXPECT_TRUE(DirectoryExists(kept.c_str()));
+    { TemporaryFolder shared(kept.c_str(), true); }
+    EXPECT_FALSE(ScratchFolder::Exists(kept));
+}
+
+TEST(TemporaryFolder, SetFolderDeletesTheGeneratedFolderAndLeavesTheCallersFolder) {
+    ScratchFolder scratch;
+    const WideText callers = scratch.Join(QV_W("a")) + platform::kPathSeparator + QV_W("b");
+    WideText generated;
+    {
+        TemporaryFolder folder;
+        generated = folder.path().text();
+        ASSERT_TRUE(ScratchFolder::WriteFile(generated + platform::kPathSeparator + QV_W("part.tmp"), "data"));
+        EXPECT_TRUE(folder.SetFolder(callers.c_str(), false));
+        EXPECT_FALSE(ScratchFolder::Exists(generated));
+        EXPECT_TRUE(DirectoryExists(callers.c_str()));
+        EXPECT_FALSE(folder.IsOwned());
+        WideHeapString file;
+        ASSERT_TRUE(folder.NewTempFileName(file));
+    }
+    EXPECT_TRUE(DirectoryExists(callers.c_str()));
+
+    TemporaryFolder folder(callers.c_str(), false);
+    EXPECT_TRUE(folder.SetFolder(nullptr, true));
+    EXPECT_TRUE(folder.IsOwned());
+    EXPECT_TRUE(DirectoryExists(folder.path().text()));
+    EXPECT_TRUE(DirectoryExists(callers.c_str()));  // not owned: not deleted
+}
+
+#ifndef _WIN32
+// Names whose folders exist already are passed over: the existing folders
+// and their files stay untouched, and no held name is left behind.
+TEST(TemporaryFolder, GeneratedFolderIsNeverAnExistingOne) {
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    const fs::path base(scratch.path());
+    for (const char* name : {"qv101", "qv102", "qv103"}) {
+        fs::create_directory(base / name);
+        std::ofstream(base / name / "marker.txt") << "marker";
+    }
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TMPDIR", base.c_str(), 1);
+    platform::posix::FixFirstUniqueNumber(0x101);
+    fs::path made;
+    {
+        TemporaryFolder folder;
+        made = fs::path(folder.path().text());
+        EXPECT_EQ(made, base / "qv104");
+        EXPECT_TRUE(fs::is_empty(made));
+        TemporaryFolder next;
+        EXPECT_EQ(fs::path(next.path().text()), base / "qv105");
+    }
+    platform::posix::FixFirstUniqueNumber(0);
+    if (old != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_FALSE(fs::exists(made));
+    for (const char* name : {"qv101", "qv102", "qv103"}) EXPECT_TRUE(fs::exists(base / name / "marker.txt")) << name;
+    for (const auto& entry : fs::directory_iterator(base)) {
+        EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace qvmime
