@@ -1,0 +1,52 @@
+// The log events of header parsing and writing: ids, levels and arguments.
+#include <gtest/gtest.h>
+
+#include <qvlog/qvlog.h>
+
+#include <string>
+#include <vector>
+
+#include "header_test_support.h"
+#include "headers/mime_headers.h"
+
+namespace qvmime {
+namespace {
+
+std::vector<std::string>* gEvents = nullptr;
+
+void Record(void*, const QVLogEvent& event) {
+    if (gEvents == nullptr || event.module != 15) return;
+    std::string line = std::to_string(event.event) + "/" + std::to_string(event.level);
+    if (event.kind == 1) line += " " + std::to_string(event.number);
+    if (event.kind == 2) line += " " + std::string(event.text);
+    gEvents->push_back(line);
+}
+
+class HeaderEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gEvents = &events;
+        QVLogSetHandler(Record, nullptr);
+    }
+    void TearDown() override {
+        QVLogSetHandler(nullptr, nullptr);
+        gEvents = nullptr;
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(HeaderEvents, ParsingAndWritingReportTheirSteps) {
+    MIMEHeaders headers;
+    const std::string block = "Content-Type: text/plain; charset=x\r\nSubject: s\r\n\r\n";
+    headers.Parse(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"123/4 Content-Type", "132/4 text/plain", "130/4 charset", "131/6 x",
+                                                "133/3 1", "123/4 Subject", "134/3 2"}));
+    events.clear();
+    testing::StringStream out;
+    headers.Write(&out);
+    EXPECT_EQ(events, (std::vector<std::string>{"124/3 2", "125/4 Content-Type", "129/4 text/plain", "126/3 1",
+                                                "127/4 charset", "128/6 x", "125/4 Subject", "129/4 s"}));
+}
+
+}  // namespace
+}  // namespace qvmime
