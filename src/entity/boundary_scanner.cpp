@@ -37,6 +37,11 @@ void BoundaryScanner::DropWithheld() {
     restSeen_ = 0;
 }
 
+void BoundaryScanner::StartAfterLineBreak() {
+    DropWithheld();
+    if (!pattern_.empty()) state_ = State::kMatching;
+}
+
 uint32_t BoundaryScanner::Flush(PartWriter write, void* context) {
     uint32_t code = Deliver(write, context, held_.data(), static_cast<uint32_t>(held_.size()));
     held_.clear();

@@ -39,6 +39,11 @@ public:
     // the scan got (on an error: up to the bytes handed to write).
     uint32_t Scan(const uint8_t* data, uint32_t length, PartWriter write, void* context, Step& step);
 
+    // The next byte is the first of a line: a delimiter line may begin
+    // there without a line break of its own (the body of a multipart entity
+    // begins right after the empty line of its header block).
+    void StartAfterLineBreak();
+
     // The input has ended: the bytes withheld reach no part.
     void DropWithheld();
 

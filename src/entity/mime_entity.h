@@ -139,12 +139,16 @@ private:
 
     // Parser helpers (message_parser.cpp).
     uint32_t ParseBody(uint32_t& consumed);
+    // Once per entity, when its body begins: the content type decides
+    // between multipart and leaf, and the decode target hears of the entity.
+    uint32_t StartBody();
     uint32_t StartLeafBody();
     // One boundary-scanner step over data; bytes for the part go to target
     // (null: discarded). Returns the code of the target; step says how far
     // it got and whether a whole delimiter line was read.
     uint32_t ScanBoundary(const uint8_t* data, uint32_t length, MIMEEntity* target,
                           BoundaryScanner::Step& step);
+    uint32_t FeedParts(const uint8_t* data, uint32_t length, uint32_t& consumed);
     uint32_t EndParse();
     uint32_t CreateChild();
 

@@ -44,6 +44,7 @@ uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag)
             }
         }
     }
+    lastPassed_ = used;
     return counted;
 }
 

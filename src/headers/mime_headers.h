@@ -24,6 +24,10 @@ public:
     // handed to the fields, which ignore it.
     uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
     bool complete() const { return complete_; }
+    // The bytes the last Parse passed over: those it counted, the CRs it
+    // skipped in front of fields and the empty line. The body begins right
+    // after them.
+    uint32_t lastPassed() const { return lastPassed_; }
 
     // Writes every field in order and then the empty line; an empty list
     // writes nothing. Returns the first non-zero result of the stream, or 0.
@@ -38,6 +42,7 @@ public:
 
 private:
     bool complete_ = false;
+    uint32_t lastPassed_ = 0;
     MIMEField* current_ = nullptr;  // being parsed, not on the list
 };
 

@@ -25,9 +25,11 @@ uint32_t Collect(void* context, const uint8_t* data, uint32_t length) {
 
 // Feeds input in pieces whose lengths are given (the rest goes last), then
 // ends the input.
-Transcript ScanAll(const char* boundary, const std::string& input, const std::vector<size_t>& cuts) {
+Transcript ScanAll(const char* boundary, const std::string& input, const std::vector<size_t>& cuts,
+                   bool lineStart = false) {
     BoundaryScanner scanner;
     scanner.SetBoundary(boundary);
+    if (lineStart) scanner.StartAfterLineBreak();
     Transcript transcript;
     size_t begin = 0;
     auto feed = [&](size_t end) {
@@ -52,6 +54,7 @@ struct Case {
     const char* boundary;
     std::string input;
     std::string expected;
+    bool lineStart = false;  // the input begins a line (the body after a header block)
 };
 
 const std::vector<Case>& Cases() {
@@ -78,13 +81,16 @@ const std::vector<Case>& Cases() {
         {"NullBoundaryNeverMatches", nullptr, "\r\n--\r\nA", "\r\n--\r\nA"},
         {"BoundaryWithLineBreakNeverMatches", "X\nY", "\r\n--X\nY\r\nA", "\r\n--X\nY\r\nA"},
         {"EpilogueDelimiterStartsAgain", "X", "\r\n--X--\r\nE\r\n--X\r\nA", "[c]E[d]A"},
+        {"DelimiterAtBodyStart", "X", "--X\r\nA\n--X--", "[d]A", true},
+        {"PreambleAtBodyStart", "X", "-X\r\n--X\r\nA", "-X[d]A", true},
+        {"EmptyLineAtBodyStart", "X", "\r\n--X\r\nA", "[d]A", true},
     };
     return cases;
 }
 
 TEST(BoundaryScannerTest, FindsDelimiterLines) {
     for (const Case& c : Cases()) {
-        EXPECT_EQ(ScanAll(c.boundary, c.input, {}).text, c.expected) << c.name;
+        EXPECT_EQ(ScanAll(c.boundary, c.input, {}, c.lineStart).text, c.expected) << c.name;
     }
 }
 
@@ -93,17 +99,17 @@ TEST(BoundaryScannerTest, GivesTheSameResultForAnyCut) {
     for (const Case& c : Cases()) {
         const size_t n = c.input.size();
         for (size_t cut = 0; cut <= n; ++cut) {
-            EXPECT_EQ(ScanAll(c.boundary, c.input, {cut}).text, c.expected) << c.name << " cut " << cut;
+            EXPECT_EQ(ScanAll(c.boundary, c.input, {cut}, c.lineStart).text, c.expected) << c.name << " cut " << cut;
         }
         std::vector<size_t> everyByte;
         for (size_t i = 1; i < n; ++i) everyByte.push_back(i);
-        EXPECT_EQ(ScanAll(c.boundary, c.input, everyByte).text, c.expected) << c.name << " bytewise";
+        EXPECT_EQ(ScanAll(c.boundary, c.input, everyByte, c.lineStart).text, c.expected) << c.name << " bytewise";
         for (int round = 0; round < 20; ++round) {
             std::vector<size_t> cuts;
             for (size_t i = 1; i < n; ++i) {
                 if (random() % 3 == 0) cuts.push_back(i);
             }
-            EXPECT_EQ(ScanAll(c.boundary, c.input, cuts).text, c.expected) << c.name << " random";
+            EXPECT_EQ(ScanAll(c.boundary, c.input, cuts, c.lineStart).text, c.expected) << c.name << " random";
         }
     }
 }

@@ -1,0 +1,287 @@
+// MIMEEntity::ParseData: the push-driven parser that turns message text into
+// an entity tree. Each entity parses its own header block; a leaf sends its
+// body through a decoding stage into the sink of its decode target; a
+// multipart entity hands the text between its delimiter lines to one child
+// per part, which parses it in the same way.
+#include <cstring>
+#include <new>
+
+#include "codecs/base64_stream.h"
+#include "codecs/quoted_printable_stream.h"
+#include "entity/mime_entity.h"
+#include "log/log.h"
+#include "qvmime/qvmime.h"
+
+namespace qvmime {
+
+namespace {
+
+constexpr uint32_t kEventParseFailed = 149;
+constexpr uint32_t kEventCallbackRefused = 150;
+constexpr uint32_t kEventNoBoundary = 151;
+constexpr uint32_t kEventNoContentType = 152;
+constexpr uint32_t kEventTransferEncoding = 153;
+constexpr uint32_t kEventLeafBody = 154;
+constexpr uint32_t kEventMultipartBody = 155;
+constexpr uint32_t kEventParseEnded = 156;
+constexpr uint32_t kEventFirstPart = 158;
+constexpr uint32_t kEventPartEnded = 159;
+constexpr uint32_t kEventClosingDelimiter = 160;
+
+// Every nested multipart costs a level of recursion (parse, scan, child's
+// parse); deeper than this below the message a multipart entity is parsed as
+// a leaf, so that crafted input cannot exhaust the stack.
+constexpr uint32_t kMaxMultipartDepth = 64;
+
+constexpr char kMultipartPrefix[] = "multipart/";
+constexpr size_t kMultipartPrefixLength = sizeof(kMultipartPrefix) - 1;
+
+// Completes a header block that the input left unfinished: the first line
+// break ends the last field's line, the second is the empty line.
+constexpr uint8_t kHeaderBlockEnd[] = {'\r', '\n', '\r', '\n'};
+
+constexpr uint8_t kNoBytes[1] = {0};
+
+uint32_t WriteToChild(void* context, const uint8_t* data, uint32_t length) {
+    return static_cast<MIMEEntity*>(context)->ParseData(data, length, 0);
+}
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Compares a transfer encoding without case, ignoring white space around it.
+bool EncodingIs(const char* value, const char* name) {
+    while (IsWhiteSpace(*value)) ++value;
+    size_t length = std::strlen(value);
+    while (length > 0 && IsWhiteSpace(value[length - 1])) --length;
+    size_t nameLength = std::strlen(name);
+    if (length != nameLength) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char a = value[i];
+        char b = name[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t MIMEEntity::ParseData(const uint8_t* data, uint32_t length, uint32_t end) {
+    parseBuffer_.Append(data, length);
+    const uint8_t* start = parseBuffer_.Current();
+    uint32_t consumed = 0;
+    uint32_t code = 0;
+
+    // The header parser returns only when its bytes are used up or the
+    // empty line has been read; what it passed over is consumed, so the body
+    // begins right after the empty line.
+    if (!headers_.complete() && parseBuffer_.Remaining() > 0) {
+        headers_.Parse(parseBuffer_.Current(), parseBuffer_.Remaining(), end);
+        uint32_t passed = headers_.lastPassed();
+        parseBuffer_.Advance(passed);
+        consumed += passed;
+    }
+    if (headers_.complete() && parseBuffer_.Remaining() > 0) code = ParseBody(consumed);
+    if (end && code == 0) code = EndParse();
+
+    if (code != 0 && code != MIMELIB_S_PENDING) log::Number(log::kFailure, kEventParseFailed, code);
+    if (rawCapture_ != nullptr && code == 0 && (consumed > 0 || end)) {
+        rawCapture_->Write(start != nullptr ? start : kNoBytes, consumed, end);
+    }
+    if (parseBuffer_.Remaining() == 0) {
+        parseBuffer_.Reset();
+    } else {
+        parseBuffer_.MakeOwned();  // what an error left must outlive the caller's piece
+    }
+    return code;
+}
+
+uint32_t MIMEEntity::ParseBody(uint32_t& consumed) {
+    uint32_t code = 0;
+    if (!bodyStarted_) {
+        code = StartBody();
+        if (code != 0) return code;
+    }
+    while (code == 0 && parseBuffer_.Remaining() > 0) {
+        const uint8_t* current = parseBuffer_.Current();
+        const uint32_t remaining = parseBuffer_.Remaining();
+        if (boundaryKnown_) {
+            code = FeedParts(current, remaining, consumed);
+            continue;
+        }
+        // A leaf, or a multipart entity without a boundary, whose text
+        // reaches nothing.
+        if (currentOutput_ != nullptr && contentKind_ != kContentMultipart) {
+            code = currentOutput_->Write(current, remaining, 0);
+            if (code != 0) break;
+        }
+        parseBuffer_.Advance(remaining);
+        consumed += remaining;
+    }
+    return code;
+}
+
+uint32_t MIMEEntity::StartBody() {
+    bodyStarted_ = true;
+    if (contentTypePending_) {
+        contentTypePending_ = false;
+        MIMEField* field = headers_.FindField("Content-Type");
+        if (field == nullptr) {
+            log::Event(log::kWarning, kEventNoContentType);
+        } else {
+            const char* value = field->GetValue();
+            if (value != nullptr && std::strncmp(value, kMultipartPrefix, kMultipartPrefixLength) == 0 &&
+                depth_ <= kMaxMultipartDepth) {
+                contentKind_ = kContentMultipart;
+                if (!field->GetParameter("boundary", boundary_)) {
+                    log::Event(log::kFailure, kEventNoBoundary);
+                    return MIMELIB_E_NO_BOUNDARY;
+                }
+                boundaryKnown_ = true;
+                boundaryScanner_.SetBoundary(boundary_.text());
+                boundaryScanner_.StartAfterLineBreak();
+            }
+        }
+    }
+    if (contentKind_ == kContentMultipart) {
+        if (!boundaryKnown_ || entityAnnounced_) return 0;
+        log::Text(log::kTrace, kEventMultipartBody, boundary_.text());
+        entityAnnounced_ = true;
+        if (decodeTarget_.onEntity != nullptr && decodeTarget_.onEntity(decodeTarget_.context, this) == 0) {
+            log::Event(log::kWarning, kEventCallbackRefused);
+            return MIMELIB_E_CALLBACK_REFUSED;
+        }
+        return 0;
+    }
+    return StartLeafBody();
+}
+
+uint32_t MIMEEntity::StartLeafBody() {
+    log::Event(log::kTrace, kEventLeafBody);
+    currentChild_ = this;
+    if (decodeTarget_.onEntity != nullptr && decodeTarget_.onEntity(decodeTarget_.context, this) == 0) {
+        log::Event(log::kWarning, kEventCallbackRefused);
+        return MIMELIB_E_CALLBACK_REFUSED;
+    }
+    if (decodeTarget_.onOpenPart != nullptr) {
+        void* partContext = nullptr;
+        if (decodeTarget_.onOpenPart(decodeTarget_.context, this, &partContext) == 0) {
+            log::Event(log::kWarning, kEventCallbackRefused);
+            return MIMELIB_E_CALLBACK_REFUSED;
+        }
+        auto* sink = new (std::nothrow) QVMIMEStreamOutputStream();
+        if (sink == nullptr) return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+        sink->SetCallback(decodeTarget_.onWrite, partContext, this);
+        parseSink_ = sink;
+        currentOutput_ = sink;
+    }
+    if (currentOutput_ == nullptr) return 0;
+    if (writeRaw_) {
+        headers_.Write(currentOutput_);  // the part's text as the library writes it; no decoding
+        return 0;
+    }
+    MIMEField* field = headers_.FindField("Content-Transfer-Encoding");
+    const char* encoding = field != nullptr ? field->GetValue() : nullptr;
+    if (encoding == nullptr) return 0;
+    log::Text(log::kTrace, kEventTransferEncoding, encoding);
+    MIMELibOutputStream* stage = nullptr;
+    if (EncodingIs(encoding, "base64")) {
+        stage = new (std::nothrow) Base64DecodeStream(currentOutput_);
+    } else if (EncodingIs(encoding, "quoted-printable")) {
+        stage = new (std::nothrow) MIMELibQuotedPrintableDecodeStream(currentOutput_);
+    } else {
+        return 0;  // any other encoding passes the body unchanged
+    }
+    if (stage == nullptr) return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+    savedOutput_ = currentOutput_;
+    currentOutput_ = stage;
+    return 0;
+}
+
+uint32_t MIMEEntity::ScanBoundary(const uint8_t* data, uint32_t length, MIMEEntity* target,
+                                  BoundaryScanner::Step& step) {
+    return boundaryScanner_.Scan(data, length, target != nullptr ? WriteToChild : nullptr, target, step);
+}
+
+// One pass over the body of a multipart entity: up to the next delimiter
+// line, which ends the current part and opens the next one.
+uint32_t MIMEEntity::FeedParts(const uint8_t* data, uint32_t length, uint32_t& consumed) {
+    BoundaryScanner::Step step;
+    if (currentChild_ == nullptr) {
+        // Preamble, or text after the closing delimiter: it reaches no part.
+        uint32_t code = ScanBoundary(data, length, nullptr, step);
+        parseBuffer_.Advance(step.used);
+        consumed += step.used;
+        if (code != 0 || !step.lineComplete || step.closing) return code;
+        log::Event(log::kDetail, kEventFirstPart);
+        return CreateChild();
+    }
+    uint32_t code = ScanBoundary(data, length, currentChild_, step);
+    parseBuffer_.Advance(step.used);
+    consumed += step.used;
+    if (code != 0 || !step.lineComplete) return code;
+    log::Event(log::kDetail, kEventPartEnded);
+    MIMEEntity* ended = currentChild_;
+    currentChild_ = nullptr;
+    code = ended->ParseData(nullptr, 0, 1);
+    if (code != 0) return code;
+    if (step.closing) {
+        log::Event(log::kDetail, kEventClosingDelimiter);
+        return 0;
+    }
+    return CreateChild();
+}
+
+uint32_t MIMEEntity::CreateChild() {
+    MIMEEntity* child = nullptr;
+    try {
+        child = new MIMEEntity(*this);
+    } catch (const std::bad_alloc&) {
+        return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    child->depth_ = depth_ + 1;
+    try {
+        bodyParts_.Add(child);
+    } catch (const std::bad_alloc&) {
+        child->Release();
+        return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    currentChild_ = child;
+    return 0;
+}
+
+uint32_t MIMEEntity::EndParse() {
+    uint32_t code = 0;
+    // A header block cut off by the end of the input keeps its last field,
+    // and its entity still gets a body (an empty one): a part whose text
+    // ends right after its header lines is an empty part, not a lost one.
+    if (!headers_.complete()) headers_.Parse(kHeaderBlockEnd, sizeof(kHeaderBlockEnd), 1);
+    if (headers_.complete() && !bodyStarted_) {
+        code = StartBody();
+        if (code != 0) return code;
+    }
+    if (currentChild_ != nullptr && currentChild_ != this) {
+        // The closing delimiter never came: the last part ends here.
+        MIMEEntity* ended = currentChild_;
+        currentChild_ = nullptr;
+        code = ended->ParseData(nullptr, 0, 1);
+        if (code != 0) return code;
+    }
+    boundaryScanner_.DropWithheld();
+    if (currentOutput_ != nullptr) code = currentOutput_->Write(kNoBytes, 0, 1);
+    if (savedOutput_ != nullptr) {
+        delete currentOutput_;
+        currentOutput_ = savedOutput_;
+        savedOutput_ = nullptr;
+    }
+    if (parseSink_ != nullptr) {
+        parseSink_->Close();
+        delete parseSink_;
+        parseSink_ = nullptr;
+    }
+    currentOutput_ = nullptr;
+    if (code == 0) log::Event(log::kTrace, kEventParseEnded);
+    return code;
+}
+
+}  // namespace qvmime
