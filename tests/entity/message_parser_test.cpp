@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "entity/mime_entity.h"
+#include "qvmime/qvmime.h"
+
+namespace qvmime {
+namespace {
+
+// What the decode callbacks saw: the order in which entities were announced
+// and, per leaf, the body with a mark for the end flag.
+struct Decoded {
+    std::vector<void*> announced;
+    std::map<void*, std::string> bodies;
+    std::map<void*, int> ends;
+    uint32_t refuseEntityAt = 0;  // 1-based call of onEntity that refuses; 0: none
+    bool refuseOpenPart = false;
+    uint32_t writeResult = 0;
+};
+
+uint32_t OnEntity(void* context, void* entity) {
+    auto* decoded = static_cast<Decoded*>(context);
+    decoded->announced.push_back(entity);
+    return decoded->announced.size() == decoded->refuseEntityAt ? 0 : 1;
+}
+
+uint32_t OnOpenPart(void* context, void* entity, void** partContext) {
+    auto* decoded = static_cast<Decoded*>(context);
+    if (decoded->refuseOpenPart) return 0;
+    decoded->bodies[entity];
+    *partContext = decoded;
+    return 1;
+}
+
+uint32_t OnWrite(void* partContext, void* entity, const uint8_t* data, uint32_t length, uint32_t end) {
+    auto* decoded = static_cast<Decoded*>(partContext);
+    if (decoded->writeResult != 0) return decoded->writeResult;
+    EXPECT_EQ(decoded->ends[entity], 0) << "write after the end flag";
+    decoded->bodies[entity].append(reinterpret_cast<const char*>(data), length);
+    if (end) ++decoded->ends[entity];
+    return 0;
+}
+
+// Releases the message at the end of a test.
+struct Message {
+    MIMEEntity* entity = new MIMEEntity();
+    Decoded decoded;
+    Message() {
+        DecodeCallbacks callbacks;
+        callbacks.onEntity = OnEntity;
+        callbacks.onOpenPart = OnOpenPart;
+        callbacks.onWrite = OnWrite;
+        callbacks.context = &decoded;
+        entity->DecodeToStream(callbacks);
+    }
+    ~Message() { entity->Release(); }
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+};
+
+const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+
+// Feeds text in pieces that end at the given offsets (the rest last, with
+// the end flag); returns the first code.
+uint32_t Feed(MIMEEntity* entity, const std::string& text, const std::vector<size_t>& cuts) {
+    size_t begin = 0;
+    for (size_t cut : cuts) {
+        uint32_t code = entity->ParseData(Bytes(text) + begin, static_cast<uint32_t>(cut - begin), 0);
+        if (code != 0) return code;
+        begin = cut;
+    }
+    return entity->ParseData(Bytes(text) + begin, static_cast<uint32_t>(text.size() - begin), 1);
+}
+
+std::vector<size_t> EveryPiece(size_t size, size_t piece) {
+    std::vector<size_t> cuts;
+    for (size_t at = piece; at < size; at += piece) cuts.push_back(at);
+    return cuts;
+}
+
+std::string RawCapture(MIMEEntity* entity) {
+    uint32_t length = 0;
+    if (!entity->GetRawCapture(nullptr, &length)) return "<none>";
+    std::string raw(length, '\0');
+    if (length > 0) entity->GetRawCapture(reinterpret_cast<uint8_t*>(raw.data()), &length);
+    raw.resize(length);
+    return raw;
+}
+
+// The tree as text: headers, then the parts or the body, and the raw capture
+// when withRaw is set.
+void Describe(MIMEEntity* entity, const Decoded& decoded, bool withRaw, const std::string& indent,
+              std::string& out) {
+    for (uint32_t i = 0; i < entity->GetHeaderCount(); ++i) {
+        HeapString name;
+        HeapString value;
+        entity->GetHeaderAt(i, name, value);
+        out += indent + "[" + (name.text() ? name.text() : "<null>") + "]=[" + (value.text() ? value.text() : "<null>") + "]\n";
+    }
+    if (withRaw) out += indent + "raw{" + RawCapture(entity) + "}\n";
+    if (entity->IsMultipart()) {
+        out += indent + "multipart " + std::to_string(entity->GetPartCount()) + "\n";
+        for (uint32_t i = 0; i < entity->GetPartCount(); ++i) {
+            Describe(entity->GetPart(i), decoded, withRaw, indent + "  ", out);
+        }
+        return;
+    }
+    auto body = decoded.bodies.find(entity);
+    auto ends = decoded.ends.find(entity);
+    out += indent + "body{" + (body == decoded.bodies.end() ? "<none>" : body->second) + "} ends " +
+           std::to_string(ends == decoded.ends.end() ? 0 : ends->second) + "\n";
+}
+
+std::string Describe(Message& message, bool withRaw = false) {
+    std::string out;
+    Describe(message.entity, message.decoded, withRaw, "", out);
+    return out;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Nested multiparts, base64 and quoted-printable leaves, a preamble, an
+// epilogue, a part without headers and text after the closing delimiter.
+const char kNestedMessage[] =
+    "From: a@example.com\n"
+    "Subject: nested\n"
+    "Content-Type: multipart/mixed; boundary=\"outer\"\n"
+    "\n"
+    "This is the preamble.\n"
+    "--outer\n"
+    "Content-Type: text/plain\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "SGVsbG8sIHdvcmxkIQ==\n"
+    "--outer\n"
+    "Content-Type: multipart/alternative;\n"
+    " boundary=inner\n"
+    "\n"
+    "--inner\n"
+    "Content-Type: text/plain; charset=iso-8859-1\n"
+    "Content-Transfer-Encoding: Quoted-Printable\n"
+    "\n"
+    "Caf=E9 au lait, a soft=\n"
+    " line break\n"
+    "--inner\n"
+    "\n"
+    "no headers here\n"
+    "--outer is not my boundary\n"
+    "--inner--\n"
+    "inner epilogue\n"
+    "--outer\n"
+    "Content-Type: application/octet-stream\n"
+    "\n"
+    "--outerline that is body\n"
+    "-- outer\n"
+    "\n"
+    "--outer--\n"
+    "The epilogue.\n";
+
+TEST(MessageParserTest, DecodesNestedMessageWithLfOrCrLfLineEnds) {
+    for (const std::string nl : {"\n", "\r\n"}) {
+        Message message;
+        ASSERT_EQ(Feed(message.entity, nl == "\n" ? std::string(kNestedMessage) : WithCrLf(kNestedMessage), {}), 0u);
+        EXPECT_EQ(Describe(message),
+                  "[From]=[a@example.com]\n"
+                  "[Subject]=[nested]\n"
+                  "[Content-Type]=[multipart/mixed]\n"
+                  "multipart 3\n"
+                  "  [Content-Type]=[text/plain]\n"
+                  "  [Content-Transfer-Encoding]=[base64]\n"
+                  "  body{Hello, world!} ends 1\n"
+                  "  [Content-Type]=[multipart/alternative]\n"
+                  "  multipart 2\n"
+                  "    [Content-Type]=[text/plain]\n"
+                  "    [Content-Transfer-Encoding]=[Quoted-Printable]\n"
+                  "    body{Caf\xE9 au lait, a soft line break} ends 1\n"
+                  "    body{no headers here" + nl + "--outer is not my boundary} ends 1\n"
+                  "  [Content-Type]=[application/octet-stream]\n"
+                  "  body{--outerline that is body" + nl + "-- outer" + nl + "} ends 1\n")
+            << (nl == "\n" ? "LF" : "CR LF");
+    }
+}
+
+TEST(MessageParserTest, DecodesAcrossAnyCut) {
+    for (const std::string& text : {std::string(kNestedMessage), WithCrLf(kNestedMessage)}) {
+        Message whole;
+        whole.entity->StartRawCapture();
+        ASSERT_EQ(Feed(whole.entity, text, {}), 0u);
+        const std::string expected = Describe(whole, true);
+        EXPECT_EQ(RawCapture(whole.entity), text);
+
+        std::vector<std::vector<size_t>> cutSets = {EveryPiece(text.size(), 4096), EveryPiece(text.size(), 1),
+                                                    EveryPiece(text.size(), 7)};
+        std::mt19937 random(42);
+        for (int round = 0; round < 30; ++round) {
+            std::vector<size_t> cuts;
+            for (size_t at = 1; at < text.size(); ++at) {
+                if (random() % 10 == 0) cuts.push_back(at);
+            }
+            cutSets.push_back(cuts);
+        }
+        for (size_t at = 1; at < text.size(); ++at) cutSets.push_back({at});
+        for (const auto& cuts : cutSets) {
+            Message pieces;
+            pieces.entity->StartRawCapture();
+            ASSERT_EQ(Feed(pieces.entity, text, cuts), 0u);
+            ASSERT_EQ(Describe(pieces, true), expected) << "cuts " << cuts.size()
+                                                        << (cuts.empty() ? 0 : cuts.front());
+        }
+    }
+}
+
+struct EdgeCase {
+    const char* name;
+    std::string input;
+    std::string tree;
+};
+
+TEST(MessageParserTest, HandlesEdgeCases) {
+    const std::vector<EdgeCase> cases = {
+        {"MissingClosingDelimiterEndsLastPart",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\r\nA\r\n--X\r\n\r\nB\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  body{A} ends 1\n  body{B} ends 1\n"},
+        {"UnfinishedDelimiterAtEndIsDropped",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\r\nA\r\n--X",
+         "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{A} ends 1\n"},
+        {"EmptyBoundaryFindsNoPart",
+         "Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\n\r\nA\r\n----\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 0\n"},
+        {"PartWithoutHeaders",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\n\nbody\n--X--\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{body} ends 1\n"},
+        {"CapitalMultipartIsALeaf",
+         "Content-Type: Multipart/Mixed; boundary=X\r\n\r\n--X\r\n\r\nA\r\n--X--\r\n",
+         "[Content-Type]=[Multipart/Mixed]\nbody{--X\r\n\r\nA\r\n--X--\r\n} ends 1\n"},
+        {"NoContentTypeIsALeaf", "Subject: s\n\nbody\n", "[Subject]=[s]\nbody{body\n} ends 1\n"},
+        {"NoHeadersAtAll", "\r\nbody", "body{body} ends 1\n"},
+        {"EmptyInputIsAnEmptyLeaf", "", "body{} ends 1\n"},
+        {"FieldEndingInSemicolonKeepsTheFieldsAfterIt",
+         "Content-Type: text/plain;\r\nX-A: 1\r\n\r\nbody",
+         "[Content-Type]=[text/plain]\n[X-A]=[1]\nbody{body} ends 1\n"},
+        {"HeaderBlockCutOffByTheEndKeepsItsLastField", "Subject: s\r\nX-A: 1",
+         "[Subject]=[s]\n[X-A]=[1]\nbody{} ends 1\n"},
+        {"PartEndingInItsHeadersIsAnEmptyPart",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: text/plain\n--X\n\n--X--\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  [Content-Type]=[text/plain]\n  body{} ends 1\n"
+         "  body{} ends 1\n"},
+        {"EpilogueDelimiterStartsAnotherPart",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\n\nA\n--X--\nepilogue\n--X\n\nB\n--X--\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  body{A} ends 1\n  body{B} ends 1\n"},
+        {"RestOfDelimiterLineIgnored",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X  trailing\r\n\r\nA\r\n--Xy\r\n\r\nB\r\n--X--\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  body{A} ends 1\n  body{B} ends 1\n"},
+        {"UnknownEncodingPassesUnchanged",
+         "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 a\n",
+         "[Content-Transfer-Encoding]=[x-uuencode]\nbody{begin 644 a\n} ends 1\n"},
+        {"EncodingNameWithSpaceAroundIsKnown", "Content-Transfer-Encoding:  BASE64 \n\nSGk=\n",
+         "[Content-Transfer-Encoding]=[BASE64 ]\nbody{Hi} ends 1\n"},
+    };
+    for (const EdgeCase& c : cases) {
+        Message message;
+        EXPECT_EQ(Feed(message.entity, c.input, {}), 0u) << c.name;
+        EXPECT_EQ(Describe(message), c.tree) << c.name;
+        Message bytewise;
+        EXPECT_EQ(Feed(bytewise.entity, c.input, EveryPiece(c.input.size(), 1)), 0u) << c.name;
+        EXPECT_EQ(Describe(bytewise), c.tree) << c.name << " bytewise";
+    }
+}
+
+TEST(MessageParserTest, MultipartWithoutBoundaryFailsWithNoBoundary) {
+    Message message;
+    EXPECT_EQ(Feed(message.entity, "Content-Type: multipart/mixed\r\n\r\n--X\r\n\r\nA\r\n", {}),
+              MIMELIB_E_NO_BOUNDARY);
+    EXPECT_TRUE(message.entity->IsMultipart());
+    EXPECT_EQ(message.entity->GetPartCount(), 0u);
+}
+
+TEST(MessageParserTest, NestedPartWithoutBoundaryFailsTheMessage) {
+    Message message;
+    EXPECT_EQ(Feed(message.entity,
+                   "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: multipart/mixed\n\nA\n--X--\n",
+                   {}),
+              MIMELIB_E_NO_BOUNDARY);
+}
+
+struct RefusalCase {
+    const char* name;
+    uint32_t refuseEntityAt;
+    bool refuseOpenPart;
+    uint32_t writeResult;
+    uint32_t expected;
+};
+
+TEST(MessageParserTest, StopsAtCallbackRefusalsAndOutputErrors) {
+    const std::string text =
+        "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\r\nA\r\n--X\r\n\r\nB\r\n--X--\r\n";
+    const std::vector<RefusalCase> cases = {
+        {"MessageRefused", 1, false, 0, MIMELIB_E_CALLBACK_REFUSED},
+        {"FirstPartRefused", 2, false, 0, MIMELIB_E_CALLBACK_REFUSED},
+        {"SecondPartRefused", 3, false, 0, MIMELIB_E_CALLBACK_REFUSED},
+        {"OpenPartRefused", 0, true, 0, MIMELIB_E_CALLBACK_REFUSED},
+        {"OutputErrorPassedUp", 0, false, 5, 5},
+    };
+    for (const RefusalCase& c : cases) {
+        for (bool bytewise : {false, true}) {
+            Message message;
+            message.decoded.refuseEntityAt = c.refuseEntityAt;
+            message.decoded.refuseOpenPart = c.refuseOpenPart;
+            message.decoded.writeResult = c.writeResult;
+            message.entity->StartRawCapture();
+            EXPECT_EQ(Feed(message.entity, text, bytewise ? EveryPiece(text.size(), 1) : std::vector<size_t>{}),
+                      c.expected)
+                << c.name;
+            // A call that fails captures nothing, so the capture is a prefix.
+            std::string raw = RawCapture(message.entity);
+            EXPECT_EQ(text.compare(0, raw.size(), raw), 0) << c.name;
+        }
+    }
+}
+
+TEST(MessageParserTest, RawPartsHoldHeadersAndUndecodedBody) {
+    Message message;
+    message.entity->SetRawPartOutput();
+    ASSERT_EQ(Feed(message.entity,
+                   "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: text/plain\n"
+                   "Content-Transfer-Encoding: base64\n\nSGk=\n--X\n\nno headers\n--X--\n",
+                   {}),
+              0u);
+    ASSERT_EQ(message.entity->GetPartCount(), 2u);
+    EXPECT_EQ(message.decoded.bodies[message.entity->GetPart(0)],
+              "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\nSGk=");
+    EXPECT_EQ(message.decoded.bodies[message.entity->GetPart(1)], "no headers");
+}
+
+TEST(MessageParserTest, RawCaptureOfAPartIsItsText) {
+    Message message;
+    message.entity->StartRawCapture();
+    const std::string text = "Content-Type: multipart/mixed; boundary=X\r\n\r\npre\r\n--X\r\nA: 1\r\n\r\nbody\r\n--X--\r\nepi";
+    ASSERT_EQ(Feed(message.entity, text, {}), 0u);
+    EXPECT_EQ(RawCapture(message.entity), text);
+    ASSERT_EQ(message.entity->GetPartCount(), 1u);
+    EXPECT_EQ(RawCapture(message.entity->GetPart(0)), "A: 1\r\n\r\nbody");
+}
+
+TEST(MessageParserTest, AnnouncesEachEntityOnceBeforeItsBody) {
+    Message message;
+    ASSERT_EQ(Feed(message.entity, kNestedMessage, EveryPiece(sizeof(kNestedMessage) - 1, 1)), 0u);
+    MIMEEntity* alternative = message.entity->GetPart(1);
+    std::vector<void*> expected = {message.entity, message.entity->GetPart(0), alternative,
+                                   alternative->GetPart(0), alternative->GetPart(1), message.entity->GetPart(2)};
+    EXPECT_EQ(message.decoded.announced, expected);
+}
+
+// Each level: a multipart whose only part is the next level.
+std::string DeeplyNested(uint32_t levels) {
+    std::string text;
+    for (uint32_t level = 0; level < levels; ++level) {
+        text += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(level) + "x\"\n\n--b" +
+                std::to_string(level) + "x\n";
+    }
+    text += "Content-Type: text/plain\n\ninnermost\n";
+    for (uint32_t level = levels; level-- > 0;) text += "--b" + std::to_string(level) + "x--\n";
+    return text;
+}
+
+TEST(MessageParserTest, ParsesMultipartsDeeperThan64LevelsAsLeaves) {
+    constexpr uint32_t kLevels = 100000;
+    const std::string text = DeeplyNested(kLevels);
+    Message message;
+    ASSERT_EQ(Feed(message.entity, text, EveryPiece(text.size(), 4096)), 0u);
+    MIMEEntity* entity = message.entity;
+    uint32_t multipartLevels = 0;
+    while (entity->IsMultipart()) {
+        ASSERT_EQ(entity->GetPartCount(), 1u);
+        entity = entity->GetPart(0);
+        ++multipartLevels;
+    }
+    EXPECT_EQ(multipartLevels, 65u);  // the message and 64 levels below it
+    HeapString value;
+    ASSERT_TRUE(entity->GetHeader("Content-Type", value));
+    EXPECT_STREQ(value.text(), "multipart/mixed");
+    // Its text, up to the delimiter of the level above, is its body.
+    const std::string& body = message.decoded.bodies[entity];
+    EXPECT_EQ(body.compare(0, 7, "--b65x\n"), 0);
+    EXPECT_NE(body.find("innermost\n--b99999x--"), std::string::npos);
+    EXPECT_EQ(body.substr(body.size() - 18), "--b66x--\n--b65x--");
+}
+
+TEST(MessageParserTest, ContinuesInTheSameStateAfterTheEnd) {
+    Message message;
+    ASSERT_EQ(Feed(message.entity, "Subject: s\n\nbody", {}), 0u);
+    EXPECT_EQ(message.entity->ParseData(Bytes("more"), 4, 1), 0u);
+    EXPECT_EQ(Describe(message), "[Subject]=[s]\nbody{body} ends 1\n");
+}
+
+}  // namespace
+}  // namespace qvmime
