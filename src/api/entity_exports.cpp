@@ -1,55 +1,67 @@
-// Placeholder bodies until the entity lands.
+// Exports of the frame: making and releasing entities, the caller's custom
+// value, and the decode parameters that capture the raw text parsed.
+#include "api/export_guard.h"
+#include "api/handle_check.h"
+#include "entity/mime_entity.h"
+#include "log/log.h"
 #include "qvmime/qvmime.h"
 
-#include "platform/platform.h"
+using namespace qvmime;
+using namespace qvmime::api;
 
 namespace {
-constexpr QVMIME_U32 kNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
-}
 
-using namespace qvmime;
+constexpr uint32_t kCreateCalled = 109;
+constexpr uint32_t kReleaseCalled = 110;
+
+}  // namespace
 
 extern "C" {
 
 QVMIME_HANDLE QVMIME_CALL QVMIMECreate(void) {
-    platform::SetLastErrorValue(kNotImplemented);
-    return 0;
+    log::Event(log::kTrace, kCreateCalled);
+    return RunGuarded<QVMIME_HANDLE>(nullptr, kNoMemoryForHandle,
+                                     [] { return static_cast<QVMIME_HANDLE>(new MIMEEntity()); });
 }
 
-void QVMIME_CALL QVMIMERelease(QVMIME_HANDLE entity) {
-    (void)entity;
-    platform::SetLastErrorValue(kNotImplemented);
+void QVMIME_CALL QVMIMERelease(QVMIME_HANDLE handle) {
+    log::Event(log::kTrace, kReleaseCalled);
+    RunGuardedQuietly([&] {
+        if (MIMEEntity* entity = EntityFromHandle(handle)) entity->Release();
+    });
 }
 
-QVMIME_BOOL QVMIME_CALL QVMIMEGetCustomData(QVMIME_HANDLE entity, QVMIME_U32* value) {
-    (void)entity;
-    (void)value;
-    platform::SetLastErrorValue(kNotImplemented);
-    return 0;
+QVMIME_BOOL QVMIME_CALL QVMIMEGetCustomData(QVMIME_HANDLE handle, QVMIME_U32* value) {
+    return RunEntityExport(handle, [&](MIMEEntity& entity) {
+        if (value != nullptr) *value = entity.GetCustomData();
+        return 1;
+    });
 }
 
-QVMIME_BOOL QVMIME_CALL QVMIMESetCustomData(QVMIME_HANDLE entity, QVMIME_U32 value) {
-    (void)entity;
-    (void)value;
-    platform::SetLastErrorValue(kNotImplemented);
-    return 0;
+QVMIME_BOOL QVMIME_CALL QVMIMESetCustomData(QVMIME_HANDLE handle, QVMIME_U32 value) {
+    return RunEntityExport(handle, [&](MIMEEntity& entity) {
+        entity.SetCustomData(value);
+        return 1;
+    });
 }
 
-QVMIME_BOOL QVMIME_CALL QVMIMESetDecodeParam(QVMIME_HANDLE entity, QVMIME_U32 parameter) {
-    (void)entity;
-    (void)parameter;
-    platform::SetLastErrorValue(kNotImplemented);
-    return 0;
+QVMIME_BOOL QVMIME_CALL QVMIMESetDecodeParam(QVMIME_HANDLE handle, QVMIME_U32 parameter) {
+    return RunEntityExport(handle, [&](MIMEEntity& entity) {
+        if (parameter != MIMELIB_DECODE_KEEP_RAW) return Fail(QVMIME_ERROR_INVALID_PARAMETER);
+        entity.StartRawCapture();
+        return 1;
+    });
 }
 
-QVMIME_BOOL QVMIME_CALL QVMIMEGetDecodeParam(QVMIME_HANDLE entity, QVMIME_U32 parameter, void* reserved, QVMIME_BYTE* buffer, QVMIME_U32* length) {
-    (void)entity;
-    (void)parameter;
+QVMIME_BOOL QVMIME_CALL QVMIMEGetDecodeParam(QVMIME_HANDLE handle, QVMIME_U32 parameter, void* reserved,
+                                             QVMIME_BYTE* buffer, QVMIME_U32* length) {
     (void)reserved;
-    (void)buffer;
-    (void)length;
-    platform::SetLastErrorValue(kNotImplemented);
-    return 0;
+    return RunEntityExport(handle, [&](MIMEEntity& entity) {
+        if (parameter != MIMELIB_DECODE_RAW_TEXT || length == nullptr) return Fail(QVMIME_ERROR_INVALID_PARAMETER);
+        // An entity that collects nothing has nothing to copy: reported as 6.
+        if (!entity.GetRawCapture(buffer, length)) return Fail(QVMIME_ERROR_INVALID_HANDLE);
+        return 1;
+    });
 }
 
 }  // extern "C"

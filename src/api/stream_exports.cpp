@@ -1,33 +1,45 @@
-// Placeholder bodies until the entity lands.
+// Exports of the push streams: the decode stream that takes message text,
+// pushes (message text, or the body of a stream-fed part being encoded),
+// and releasing a stream.
+#include "api/export_guard.h"
+#include "entity/mime_entity.h"
+#include "entity/mime_stream.h"
+#include "log/log.h"
 #include "qvmime/qvmime.h"
 
-#include "platform/platform.h"
+using namespace qvmime;
+using namespace qvmime::api;
 
 namespace {
-constexpr QVMIME_U32 kNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
-}
 
-using namespace qvmime;
+constexpr uint32_t kReleaseStreamCalled = 113;
+constexpr uint32_t kDecodeStreamMade = 148;
+
+}  // namespace
 
 extern "C" {
 
-QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE entity) {
-    (void)entity;
-    platform::SetLastErrorValue(kNotImplemented);
-    return 0;
+QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE handle) {
+    return RunGuarded<QVMIME_STREAM>(nullptr, kNoMemoryForHandle, [&]() -> QVMIME_STREAM {
+        MIMEEntity* entity = EntityFromHandle(handle);
+        if (entity == nullptr) return FailWithNull(QVMIME_ERROR_INVALID_HANDLE);
+        log::Event(log::kTrace, kDecodeStreamMade);
+        return new MIMEStream(entity, MIMEStream::kDecode);
+    });
 }
 
-QVMIME_U32 QVMIME_CALL QVMIMEWriteStream(QVMIME_STREAM stream, const void* data, QVMIME_U32 length, QVMIME_U32 end) {
-    (void)stream;
-    (void)data;
-    (void)length;
-    (void)end;
-    return kNotImplemented;
+QVMIME_U32 QVMIME_CALL QVMIMEWriteStream(QVMIME_STREAM handle, const void* data, QVMIME_U32 length,
+                                         QVMIME_U32 end) {
+    return RunGuardedQuietly<QVMIME_U32>(kOutOfMemory, [&]() -> QVMIME_U32 {
+        MIMEStream* stream = StreamFromHandle(handle);
+        if (stream == nullptr) return QVMIME_ERROR_INVALID_HANDLE;
+        return stream->Write(static_cast<const uint8_t*>(data), length, end);
+    });
 }
 
-void QVMIME_CALL QVMIMEReleaseStream(QVMIME_STREAM stream) {
-    (void)stream;
-    platform::SetLastErrorValue(kNotImplemented);
+void QVMIME_CALL QVMIMEReleaseStream(QVMIME_STREAM handle) {
+    log::Event(log::kTrace, kReleaseStreamCalled);
+    RunGuardedQuietly([&] { delete StreamFromHandle(handle); });
 }
 
 }  // extern "C"

@@ -124,6 +124,9 @@ public:
     MIMEHeaders& headers() { return headers_; }
     MIMEBodyParts& bodyParts() { return bodyParts_; }
     TemporaryFolder& temporaryFolder() { return temporaryFolder_; }
+    // The path of file content, or null; lets the exports tell a missing
+    // path from one too long for a caller's 260-character buffer.
+    const HeapString* contentFilePath() const { return filePath_; }
     MIMEStream* stream() const { return stream_; }
     MIMEBodyParts* parentList() const { return parentList_; }
     const DecodeCallbacks& decodeTarget() const { return decodeTarget_; }
