@@ -4,7 +4,7 @@
 #include "api/export_guard.h"
 #include "api/out_buffer.h"
 #include "entity/mime_entity.h"
-#include "headers/mime_headers.h"
+#include "headers/mime_field.h"
 #include "qvmime/qvmime.h"
 
 using namespace qvmime;

@@ -1,0 +1,62 @@
+# Installs the build into a fresh prefix, then builds the client program
+# against the installed copy twice, through pkg-config and through the CMake
+# package, and runs both.
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DC_COMPILER=...
+#         -DGENERATOR=... [-DTOOLCHAIN_FILE=... -DRUNNER=wine] -P check_install.cmake
+
+function(run_checked)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+run_checked(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(required include/qvmime/qvmime.h)
+  if(NOT EXISTS ${prefix}/${required})
+    message(FATAL_ERROR "not installed: ${required}")
+  endif()
+endforeach()
+file(GLOB_RECURSE pc_files ${prefix}/*/qvmime.pc)
+file(GLOB_RECURSE config_files ${prefix}/*/qvmimeConfig.cmake)
+if(NOT pc_files OR NOT config_files)
+  message(FATAL_ERROR "pkg-config file or CMake package missing under ${prefix}")
+endif()
+list(GET pc_files 0 pc_file)
+get_filename_component(pc_dir ${pc_file} DIRECTORY)
+get_filename_component(lib_dir ${pc_dir} DIRECTORY)
+
+# Through pkg-config, with nothing but the installed copy on its path.
+set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
+set(ENV{PKG_CONFIG_PATH} "")
+run_checked(pkg-config --cflags --libs qvmime)
+string(STRIP "${last_output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+set(pc_program ${WORK_DIR}/consumer_pkgconfig${CMAKE_EXECUTABLE_SUFFIX})
+if(RUNNER)
+  set(pc_program ${prefix}/bin/consumer_pkgconfig.exe)
+  run_checked(${C_COMPILER} -std=c89 -Wall -Wextra -pedantic -Werror ${SOURCE_DIR}/consumer.c ${flags}
+              -o ${pc_program})
+else()
+  run_checked(${C_COMPILER} -std=c89 -Wall -Wextra -pedantic -Werror ${SOURCE_DIR}/consumer.c ${flags}
+              -Wl,-rpath,${lib_dir} -o ${pc_program})
+endif()
+run_checked(${RUNNER} ${pc_program})
+message(STATUS "pkg-config: ${last_output}")
+
+# Through the CMake package.
+set(toolchain_args)
+if(TOOLCHAIN_FILE)
+  set(toolchain_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
+run_checked(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/consumer_build -G ${GENERATOR}
+            -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} ${toolchain_args}
+            -DCMAKE_BUILD_RPATH=${lib_dir} -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${prefix}/bin)
+run_checked(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer_build)
+run_checked(${RUNNER} ${prefix}/bin/consumer${CMAKE_EXECUTABLE_SUFFIX})
+message(STATUS "CMake package: ${last_output}")
