@@ -1,0 +1,367 @@
+// Encoding entity trees into messages and decoding messages into trees,
+// through every source and target the exports offer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api_test_support.h"
+
+using namespace qvmime_test;
+
+namespace {
+
+const char kTwoParts[] =
+    "Content-Type: multipart/mixed; boundary=\"sep\"\r\n"
+    "Subject: two parts\r\n"
+    "\r\n"
+    "preamble\r\n"
+    "--sep\r\n"
+    "Content-Type: text/plain\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n"
+    "\r\n"
+    "caf=C3=A9 =3D soft=\r\n"
+    "break\r\n"
+    "--sep\r\n"
+    "Content-Type: application/octet-stream\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "AAECA/8=\r\n"
+    "--sep--\r\n";
+
+const char kSinglePart[] =
+    "Subject: single\r\n"
+    "Content-Type: text/plain\r\n"
+    "\r\n"
+    "just a body";
+
+// A built message: a text part from the caller's memory, a file part.
+class BuiltMessage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file_ = folder_.File("attachment.bin");
+        WriteFile(file_, std::string("\x00\x01\x02 binary \xff", 12));
+        ASSERT_EQ(QVMIMESetContentHeader(message_, "Subject", "built"), 1);
+        ASSERT_EQ(QVMIMESetContentHeader(message_, "Content-Type", "multipart/mixed"), 1);
+        QVMIME_HANDLE text = QVMIMECreate();
+        ASSERT_EQ(QVMIMESetContentHeader(text, "Content-Type", "text/plain"), 1);
+        ASSERT_EQ(QVMIMEAddPartFromBuffer(text, kText, sizeof kText - 1), 1);
+        ASSERT_EQ(QVMIMEAddPart(message_, text), 1);
+        QVMIMERelease(text);
+        QVMIME_HANDLE binary = QVMIMECreate();
+        ASSERT_EQ(QVMIMESetContentHeader(binary, "Content-Type", "application/octet-stream"), 1);
+        ASSERT_EQ(QVMIMESetContentHeader(binary, "Content-Transfer-Encoding", "base64"), 1);
+        ASSERT_EQ(QVMIMEAddPartFromFile(binary, file_.c_str()), 1);
+        ASSERT_EQ(QVMIMEAddPart(message_, binary), 1);
+        QVMIMERelease(binary);
+    }
+
+    // The bodies of the parts of an encoded message, decoded again.
+    static std::vector<std::string> Bodies(const std::string& encoded) {
+        std::vector<std::string> bodies;
+        QVMIME_HANDLE decoded = DecodeBuffer(encoded);
+        if (decoded == nullptr) return bodies;
+        Entity message(decoded);
+        QVMIME_U32 count = 0;
+        QVMIMEGetPartCount(message, &count);
+        for (QVMIME_U32 i = 0; i < count; ++i) {
+            Entity part(QVMIMEGetPartEx(message, i));
+            bodies.push_back(PartBody(part));
+        }
+        return bodies;
+    }
+
+    static constexpr char kText[] = "Hello, world.\r\nSecond line.";
+    ScratchFolder folder_;
+    std::string file_;
+    Entity message_;
+};
+
+TEST_F(BuiltMessage, EncodesAndDecodesBackToTheSameBodies) {
+    uint32_t code = 1;
+    const std::string encoded = EncodeToString(message_, &code);
+    ASSERT_EQ(code, 0u);
+    EXPECT_NE(encoded.find("Subject: built"), std::string::npos);
+    EXPECT_EQ(Bodies(encoded), (std::vector<std::string>{kText, ReadFile(file_)}));
+}
+
+TEST_F(BuiltMessage, BufferEncodingAnswersSizeQueriesAndKeepsItsFirstResult) {
+    QVMIME_U32 size = 0;
+    ASSERT_EQ(QVMIMEEncodeMessageToBuffer(message_, nullptr, &size), 1);
+    ASSERT_GT(size, 0u);
+    std::string first(size, '\0');
+    QVMIME_U32 length = size;
+    ASSERT_EQ(QVMIMEEncodeMessageToBuffer(message_, first.data(), &length), 1);
+    EXPECT_EQ(length, size);
+
+    // Changes after the first encoding do not show.
+    ASSERT_EQ(QVMIMESetContentHeader(message_, "Subject", "changed later"), 1);
+    std::string again(size, '\0');
+    length = size;
+    ASSERT_EQ(QVMIMEEncodeMessageToBuffer(message_, again.data(), &length), 1);
+    EXPECT_EQ(again, first);
+
+    // One byte short: all but the last byte, code 234.
+    std::string shortCopy(size, '#');
+    length = size - 1;
+    EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message_, shortCopy.data(), &length), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_MORE_DATA);
+    EXPECT_EQ(shortCopy.substr(0, size - 1), first.substr(0, size - 1));
+    EXPECT_EQ(shortCopy[size - 1], '#');
+
+    EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message_, nullptr, nullptr), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(BuiltMessage, FileEncodingWritesWhatMemoryEncodingGives) {
+    const std::string path = folder_.File("out.eml");
+    LogCapture log;
+    ASSERT_EQ(QVMIMEEncodeMessageToFile(message_, path.c_str()), 1);
+    EXPECT_TRUE(log.Has(114));
+    const std::string written = ReadFile(path);
+    EXPECT_EQ(Bodies(written), (std::vector<std::string>{kText, ReadFile(file_)}));
+
+    const std::string unreachable = folder_.File("no-such-folder/out.eml");
+    EXPECT_EQ(QVMIMEEncodeMessageToFile(message_, unreachable.c_str()), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_OPEN_FAILED);
+}
+
+struct Collected {
+    std::string bytes;
+    std::vector<QVMIME_U32> lengths;
+    std::vector<QVMIME_U32> ends;
+    uint32_t failWith = 0;
+};
+
+QVMIME_U32 QVMIME_CALL CollectWrite(void* context, QVMIME_HANDLE entity, const QVMIME_BYTE* data,
+                                    QVMIME_U32 length, QVMIME_U32 end) {
+    auto* out = static_cast<Collected*>(context);
+    EXPECT_EQ(entity, nullptr);
+    out->bytes.append(reinterpret_cast<const char*>(data), length);
+    out->lengths.push_back(length);
+    out->ends.push_back(end);
+    return out->failWith;
+}
+
+TEST_F(BuiltMessage, StreamEncodingHandsEveryPieceToTheCallbackAndStopsAtItsCode) {
+    Collected collected;
+    const MIMEEncodeCallbacks callbacks = {nullptr, CollectWrite, &collected};
+    ASSERT_EQ(QVMIMEEncodeMessageToStream(message_, &callbacks), 1);
+    EXPECT_EQ(Bodies(collected.bytes), (std::vector<std::string>{kText, ReadFile(file_)}));
+
+    Collected refusing;
+    refusing.failWith = 0xE0001234u;
+    const MIMEEncodeCallbacks failing = {nullptr, CollectWrite, &refusing};
+    EXPECT_EQ(QVMIMEEncodeMessageToStream(message_, &failing), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), 0xE0001234u);
+    EXPECT_EQ(refusing.lengths.size(), 1u);
+
+    EXPECT_EQ(QVMIMEEncodeMessageToStream(message_, nullptr), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
+}
+
+TEST(MessageDecode, FileBufferAndPushesOfAnyCutGiveTheSameTree) {
+    const std::string message = TestData("multipart-related-mhtml.txt");
+    ASSERT_FALSE(message.empty());
+    QVMIME_HANDLE reference = DecodeBuffer(message);
+    ASSERT_NE(reference, nullptr);
+    const std::string expected = DescribeTree(reference);
+    QVMIMERelease(reference);
+    EXPECT_NE(expected.find("part 1"), std::string::npos);
+
+    ScratchFolder folder;
+    const std::string path = folder.File("message.eml");
+    WriteFile(path, message);
+    {
+        Entity fromFile;
+        ASSERT_EQ(QVMIMEDecodeMessageToBuffer(fromFile), 1);
+        ASSERT_EQ(QVMIMEDecodeMessageFromFile(fromFile, path.c_str()), 1);
+        EXPECT_EQ(DescribeTree(fromFile), expected);
+    }
+    // Pushed one byte at a time.
+    {
+        Entity pushed;
+        ASSERT_EQ(QVMIMEDecodeMessageToBuffer(pushed), 1);
+        QVMIME_STREAM stream = QVMIMEDecodeMessageFromStream(pushed);
+        ASSERT_NE(stream, nullptr);
+        for (size_t i = 0; i < message.size(); ++i) {
+            ASSERT_EQ(QVMIMEWriteStream(stream, &message[i], 1, i + 1 == message.size()), 0u) << i;
+        }
+        QVMIMEReleaseStream(stream);
+        EXPECT_EQ(DescribeTree(pushed), expected);
+    }
+    // Pushed in two pieces, cut anywhere.
+    for (size_t cut = 0; cut <= message.size(); ++cut) {
+        Entity pushed;
+        QVMIMEDecodeMessageToBuffer(pushed);
+        QVMIME_STREAM stream = QVMIMEDecodeMessageFromStream(pushed);
+        ASSERT_EQ(QVMIMEWriteStream(stream, message.data(), static_cast<QVMIME_U32>(cut), 0), 0u);
+        ASSERT_EQ(QVMIMEWriteStream(stream, message.data() + cut, static_cast<QVMIME_U32>(message.size() - cut), 1),
+                  0u);
+        QVMIMEReleaseStream(stream);
+        ASSERT_EQ(DescribeTree(pushed), expected) << "cut at " << cut;
+    }
+}
+
+TEST(MessageDecode, SinglePartIntoMemoryIsOnePartWithItsBody) {
+    QVMIME_HANDLE decoded = DecodeBuffer(kSinglePart);
+    ASSERT_NE(decoded, nullptr);
+    Entity message(decoded);
+    QVMIME_U32 count = 0;
+    ASSERT_EQ(QVMIMEGetPartCount(message, &count), 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(PartBody(message), "just a body");
+}
+
+TEST(MessageDecode, MissingFileGivesThePlatformsCode) {
+    ScratchFolder folder;
+    Entity message;
+    ASSERT_EQ(QVMIMEDecodeMessageToBuffer(message), 1);
+    EXPECT_EQ(QVMIMEDecodeMessageFromFile(message, folder.File("absent.eml").c_str()), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_FILE_NOT_FOUND);
+}
+
+TEST(MessageDecode, NullFolderGivesAnOwnedTemporaryFolderDeletedOnRelease) {
+    std::filesystem::path partFolder;
+    {
+        Entity message;
+        ASSERT_EQ(QVMIMEDecodeMessageToFile(message, nullptr), 1);
+        ASSERT_EQ(QVMIMEDecodeMessageFromBuffer(message, kTwoParts, sizeof kTwoParts - 1), 1);
+        std::vector<std::filesystem::path> files;
+        for (QVMIME_U32 i = 0; i < 2; ++i) {
+            Entity part(QVMIMEGetPartEx(message, i));
+            char path[261] = "";
+            ASSERT_EQ(QVMIMEGetPartToFile(part, path), 1);
+            files.emplace_back(path);
+        }
+        partFolder = files[0].parent_path();
+        EXPECT_EQ(files[1].parent_path(), partFolder);
+        EXPECT_EQ(std::filesystem::canonical(partFolder.parent_path()),
+                  std::filesystem::canonical(std::filesystem::temp_directory_path()));
+        for (const auto& file : files) EXPECT_EQ(file.filename().string().rfind("qv", 0), 0u);
+        EXPECT_EQ(ReadFile(files[0]), "caf\xC3\xA9 = softbreak");
+        EXPECT_EQ(ReadFile(files[1]), std::string("\x00\x01\x02\x03\xff", 5));
+        EXPECT_TRUE(std::filesystem::exists(partFolder));
+    }
+    EXPECT_FALSE(std::filesystem::exists(partFolder));
+}
+
+TEST(MessageDecode, CallersFolderIsCreatedAndKept) {
+    ScratchFolder scratch;
+    const std::filesystem::path folder = scratch.path() / "made" / "deeper";
+    {
+        Entity message;
+        ASSERT_EQ(QVMIMEDecodeMessageToFile(message, folder.string().c_str()), 1);
+        ASSERT_EQ(QVMIMEDecodeMessageFromBuffer(message, kTwoParts, sizeof kTwoParts - 1), 1);
+    }
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+}
+
+TEST(MessageDecode, DecodeMessageWritesRawPartFilesAndCounts) {
+    ScratchFolder folder;
+    const std::string source = folder.File("source.eml");
+    WriteFile(source, kTwoParts);
+    const std::filesystem::path out = folder.path() / "parts";
+    Entity message;
+    QVMIME_U32 parts = 0;
+    QVMIME_U32 headers = 0;
+    ASSERT_EQ(QVMIMEDecodeMessage(message, source.c_str(), out.string().c_str(), &parts, &headers), 1);
+    EXPECT_EQ(parts, 2u);
+    EXPECT_EQ(headers, 2u);
+    Entity second(QVMIMEGetPartEx(message, 1));
+    char path[261] = "";
+    ASSERT_EQ(QVMIMEGetPartToFile(second, path), 1);
+    const std::string raw = ReadFile(path);
+    // The part's header block and its body with the transfer encoding kept.
+    EXPECT_NE(raw.find("Content-Transfer-Encoding: base64"), std::string::npos);
+    EXPECT_NE(raw.find("AAECA/8="), std::string::npos);
+
+    Entity missing;
+    EXPECT_EQ(QVMIMEDecodeMessage(missing, folder.File("absent.eml").c_str(), out.string().c_str(), nullptr, nullptr),
+              0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_FILE_NOT_FOUND);
+}
+
+// What the decode callbacks saw, and what they answer.
+struct Recorder {
+    std::vector<QVMIME_HANDLE> entities;
+    std::vector<std::string> bodies;
+    int open = 0;
+    QVMIME_U32 acceptEntity = 1;
+    QVMIME_U32 acceptPart = 1;
+    bool lastWriteHadEnd = false;
+};
+
+QVMIME_U32 QVMIME_CALL OnEntity(void* context, QVMIME_HANDLE entity) {
+    auto* recorder = static_cast<Recorder*>(context);
+    recorder->entities.push_back(entity);
+    return recorder->acceptEntity;
+}
+
+QVMIME_U32 QVMIME_CALL OnOpenPart(void* context, QVMIME_HANDLE, void** partContext) {
+    auto* recorder = static_cast<Recorder*>(context);
+    if (!recorder->acceptPart) return 0;
+    recorder->bodies.emplace_back();
+    *partContext = &recorder->bodies.back();
+    ++recorder->open;
+    return 1;
+}
+
+QVMIME_U32 QVMIME_CALL OnWrite(void* partContext, QVMIME_HANDLE entity, const QVMIME_BYTE* data, QVMIME_U32 length,
+                               QVMIME_U32 end) {
+    EXPECT_NE(entity, nullptr);
+    static_cast<std::string*>(partContext)->append(reinterpret_cast<const char*>(data), length);
+    (void)end;
+    return 0;
+}
+
+TEST(MessageDecode, CallbacksReceiveEveryEntityAndEachDecodedBody) {
+    Recorder recorder;
+    recorder.bodies.reserve(8);
+    const MIMEDecodeCallbacks callbacks = {nullptr, OnEntity, OnOpenPart, OnWrite, &recorder};
+    Entity message;
+    LogCapture log;
+    ASSERT_EQ(QVMIMEDecodeMessageToStream(message, &callbacks), 1);
+    EXPECT_TRUE(log.Has(122));
+    ASSERT_EQ(QVMIMEDecodeMessageFromBuffer(message, kTwoParts, sizeof kTwoParts - 1), 1);
+    ASSERT_EQ(recorder.entities.size(), 3u);
+    EXPECT_EQ(recorder.entities[0], message.get());
+    EXPECT_EQ(recorder.bodies, (std::vector<std::string>{"caf\xC3\xA9 = softbreak", std::string("\x00\x01\x02\x03\xff", 5)}));
+
+    EXPECT_EQ(QVMIMEDecodeMessageToStream(message, nullptr), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
+}
+
+TEST(MessageDecode, RefusalByEitherCallbackFailsTheDecode) {
+    struct Case {
+        const char* what;
+        QVMIME_U32 acceptEntity;
+        QVMIME_U32 acceptPart;
+    };
+    const Case cases[] = {{"entity refused", 0, 1}, {"part refused", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder recorder;
+        recorder.bodies.reserve(8);
+        recorder.acceptEntity = c.acceptEntity;
+        recorder.acceptPart = c.acceptPart;
+        const MIMEDecodeCallbacks callbacks = {nullptr, OnEntity, OnOpenPart, OnWrite, &recorder};
+        Entity message;
+        ASSERT_EQ(QVMIMEDecodeMessageToStream(message, &callbacks), 1);
+        EXPECT_EQ(QVMIMEDecodeMessageFromBuffer(message, kTwoParts, sizeof kTwoParts - 1), 0);
+        EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_CALLBACK_REFUSED);
+    }
+}
+
+TEST(MessageDecode, DecodeTargetsLogTheirEvents) {
+    LogCapture log;
+    Entity message;
+    ASSERT_EQ(QVMIMEDecodeMessageToBuffer(message), 1);
+    EXPECT_TRUE(log.Has(121));
+    ASSERT_EQ(QVMIMEDecodeMessageToFile(message, nullptr), 1);
+    EXPECT_TRUE(log.Has(120));
+}
+
+}  // namespace
