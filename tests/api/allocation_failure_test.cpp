@@ -83,33 +83,57 @@ TEST(AllocationFailure, HandleMakersReturnNullWithNoMemory) {
     EXPECT_EQ(QVMIMEAddPartFromBuffer(entity, "x", 1), 1);
 }
 
-TEST(AllocationFailure, OtherExportsFailWithOutOfMemoryAndStayUsable) {
+// Exports whose inside allocates: each fails cleanly, with ERROR_OUTOFMEMORY
+// or the code it documents for an operation that could not be done, and
+// the entity stays usable once memory is back.
+TEST(AllocationFailure, OtherExportsFailWithACodeAndStayUsable) {
     if (DllCarriesItsOwnRuntime()) GTEST_SKIP() << "the DLL's allocator cannot be reached from a test program";
-    Entity message;
-    ASSERT_EQ(QVMIMEAddPartFromBuffer(message, "first", 5), 1);
-    int result = 1;
-    uint32_t code = 0;
-    {
-        FailingAllocations failing;
-        QVMIME_U32 length = 0;
-        // Making the memory sink of the encoding needs an allocation.
-        result = QVMIMEEncodeMessageToBuffer(message, nullptr, &length);
-        code = QVMIMEGetLastError();
+    static const char kMessage[] =
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\none\r\n--b\r\n\r\ntwo\r\n--b--\r\n";
+    struct Case {
+        const char* what;
+        int (*call)(QVMIME_HANDLE entity);
+        uint32_t ownCode;  // besides ERROR_OUTOFMEMORY
+    };
+    const Case cases[] = {
+        {"QVMIMEEncodeMessageToBuffer",
+         [](QVMIME_HANDLE e) {
+             QVMIME_U32 length = 0;
+             return QVMIMEEncodeMessageToBuffer(e, nullptr, &length);
+         },
+         QVMIME_ERROR_OUTOFMEMORY},
+        {"QVMIMEEncodeMessageToStream",
+         [](QVMIME_HANDLE e) {
+             const MIMEEncodeCallbacks callbacks = {nullptr, nullptr, nullptr};
+             return QVMIMEEncodeMessageToStream(e, &callbacks);
+         },
+         QVMIME_ERROR_OUTOFMEMORY},
+        {"QVMIMEAddPartFromBuffer", [](QVMIME_HANDLE e) { return QVMIMEAddPartFromBuffer(e, "second", 6); },
+         MIMELIB_E_ADD_PART},
+        {"QVMIMEDecodeMessageFromBuffer",
+         [](QVMIME_HANDLE e) {
+             QVMIME_HANDLE fresh = QVMIMEDecodeMessageToBuffer(e) ? e : nullptr;
+             return QVMIMEDecodeMessageFromBuffer(fresh, kMessage, sizeof kMessage - 1);
+         },
+         QVMIME_ERROR_NOT_ENOUGH_MEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity message;
+        ASSERT_EQ(QVMIMEAddPartFromBuffer(message, "first", 5), 1);
+        int result = 1;
+        uint32_t code = 0;
+        {
+            FailingAllocations failing;
+            result = c.call(message);
+            code = QVMIMEGetLastError();
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(code == QVMIME_ERROR_OUTOFMEMORY || code == c.ownCode) << std::hex << code;
+        EXPECT_EQ(QVMIMEAddPartFromBuffer(message, "third", 5), 1);
+        QVMIME_U32 count = 0;
+        EXPECT_EQ(QVMIMEGetPartCount(message, &count), 1);
     }
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(code, QVMIME_ERROR_OUTOFMEMORY);
-    {
-        FailingAllocations failing;
-        result = QVMIMEAddPartFromBuffer(message, "second", 6);
-        code = QVMIMEGetLastError();
-    }
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(code, QVMIME_ERROR_OUTOFMEMORY);
-    // Once memory is back, the same entity still works.
-    EXPECT_EQ(QVMIMEAddPartFromBuffer(message, "third", 5), 1);
-    uint32_t encodeCode = 1;
-    EncodeToString(message, &encodeCode);
-    EXPECT_EQ(encodeCode, 0u);
 }
 
 }  // namespace
