@@ -132,6 +132,7 @@ struct Collected {
     std::vector<QVMIME_U32> lengths;
     std::vector<QVMIME_U32> ends;
     uint32_t failWith = 0;
+    const char* failOn = "";  // fail the first piece that holds this text
 };
 
 QVMIME_U32 QVMIME_CALL CollectWrite(void* context, QVMIME_HANDLE entity, const QVMIME_BYTE* data,
@@ -141,7 +142,8 @@ QVMIME_U32 QVMIME_CALL CollectWrite(void* context, QVMIME_HANDLE entity, const Q
     out->bytes.append(reinterpret_cast<const char*>(data), length);
     out->lengths.push_back(length);
     out->ends.push_back(end);
-    return out->failWith;
+    const std::string piece(reinterpret_cast<const char*>(data), length);
+    return piece.find(out->failOn) != std::string::npos ? out->failWith : 0;
 }
 
 TEST_F(BuiltMessage, StreamEncodingHandsEveryPieceToTheCallbackAndStopsAtItsCode) {
@@ -150,12 +152,24 @@ TEST_F(BuiltMessage, StreamEncodingHandsEveryPieceToTheCallbackAndStopsAtItsCode
     ASSERT_EQ(QVMIMEEncodeMessageToStream(message_, &callbacks), 1);
     EXPECT_EQ(Bodies(collected.bytes), (std::vector<std::string>{kText, ReadFile(file_)}));
 
-    Collected refusing;
-    refusing.failWith = 0xE0001234u;
-    const MIMEEncodeCallbacks failing = {nullptr, CollectWrite, &refusing};
-    EXPECT_EQ(QVMIMEEncodeMessageToStream(message_, &failing), 0);
-    EXPECT_EQ(QVMIMEGetLastError(), 0xE0001234u);
-    EXPECT_EQ(refusing.lengths.size(), 1u);
+    // A code from a body write reaches the caller unchanged; one from a
+    // header block becomes MIMELIB_E_WRITE_HEADERS. Either stops the writer.
+    struct Case {
+        const char* failOn;
+        uint32_t expected;
+    };
+    const Case cases[] = {{"Hello", 0xE0001234u}, {"", MIMELIB_E_WRITE_HEADERS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failOn);
+        Collected refusing;
+        refusing.failWith = 0xE0001234u;
+        refusing.failOn = c.failOn;
+        const MIMEEncodeCallbacks failing = {nullptr, CollectWrite, &refusing};
+        EXPECT_EQ(QVMIMEEncodeMessageToStream(message_, &failing), 0);
+        EXPECT_EQ(QVMIMEGetLastError(), c.expected);
+        EXPECT_EQ(refusing.bytes.find("Second line."), refusing.bytes.rfind("Second line."));
+        EXPECT_EQ(refusing.bytes.find("binary"), std::string::npos);
+    }
 
     EXPECT_EQ(QVMIMEEncodeMessageToStream(message_, nullptr), 0);
     EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
