@@ -1,0 +1,117 @@
+// Helpers shared by the tests of the C interface. They use nothing of the
+// library but its public header (and the log library's event hook).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <qvlog/qvlog.h>
+
+#include "qvmime/qvmime.h"
+
+namespace qvmime_test {
+
+// Owns one entity reference.
+class Entity {
+public:
+    Entity() : handle_(QVMIMECreate()) {}
+    explicit Entity(QVMIME_HANDLE handle) : handle_(handle) {}
+    ~Entity() { QVMIMERelease(handle_); }
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+    QVMIME_HANDLE get() const { return handle_; }
+    operator QVMIME_HANDLE() const { return handle_; }
+
+private:
+    QVMIME_HANDLE handle_;
+};
+
+// Collects the library's log events (module 15) while it lives.
+class LogCapture {
+public:
+    struct Event {
+        uint32_t level;
+        uint32_t event;
+        int kind;
+        uint32_t number;
+        std::string text;
+    };
+    LogCapture() { QVLogSetHandler(&LogCapture::Handle, this); }
+    ~LogCapture() { QVLogSetHandler(nullptr, nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<Event>& events() const { return events_; }
+    bool Has(uint32_t event) const { return Find(event) != nullptr; }
+    const Event* Find(uint32_t event) const {
+        for (const Event& e : events_) {
+            if (e.event == event) return &e;
+        }
+        return nullptr;
+    }
+    void Clear() { events_.clear(); }
+
+private:
+    static void Handle(void* context, const QVLogEvent& e) {
+        if (e.module != 15) return;
+        static_cast<LogCapture*>(context)->events_.push_back(
+            {e.level, e.event, e.kind, e.number, e.text != nullptr ? e.text : ""});
+    }
+    std::vector<Event> events_;
+};
+
+// A folder of its own under the system's temporary directory, deleted with
+// everything in it at the end of the test.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string TestData(const std::string& name) {
+    return ReadFile(std::filesystem::path(QVMIME_TEST_DATA_DIR) / name);
+}
+
+// The encoded form of an entity (QVMIMEEncodeMessageToBuffer with a size
+// query first); empty with *code set when the encoding fails.
+std::string EncodeToString(QVMIME_HANDLE entity, uint32_t* code = nullptr);
+
+// The decoded body of a part held in memory.
+std::string PartBody(QVMIME_HANDLE part);
+
+// A readable picture of an entity tree: every header field and each leaf's
+// body held in memory. Two decodes of the same message into memory give the
+// same picture.
+std::string DescribeTree(QVMIME_HANDLE entity);
+
+// Decodes a message held in memory with the bodies kept in memory; null
+// when the decode fails.
+QVMIME_HANDLE DecodeBuffer(const std::string& message);
+
+// Sets the last-error value to a marker, so that a test sees whether a call
+// changed it.
+constexpr uint32_t kUntouched = 0x5EED5EEDu;
+inline void MarkLastError() { QVMIMESetLastError(kUntouched); }
+
+}  // namespace qvmime_test
