@@ -65,7 +65,9 @@ void Base64Codec::Buffer::Prepare(size_t n) {
         bytes = fresh;
         capacity = newCapacity;
     }
-    std::memset(bytes, 0, capacity);
+    if (bytes != nullptr) {
+        std::memset(bytes, 0, capacity);
+    }
     length = 0;
 }
 

@@ -31,6 +31,68 @@ constexpr std::array<ByteClass, 256> kClasses = [] {
     return table;
 }();
 
+// The fast path of the encoder: each byte's output (up to three characters,
+// first in the low byte) and its length in bits 24-25; line ends and white
+// space are marked for a closer look.
+constexpr uint32_t kLineEndBit = 1u << 31;
+constexpr uint32_t kWhiteSpaceBit = 1u << 30;
+// kWhiteSpaceBit for a line end, to be tested against the byte before it.
+constexpr std::array<uint32_t, 256> kLineEndNext = [] {
+    std::array<uint32_t, 256> table{};
+    table['\r'] = kWhiteSpaceBit;
+    table['\n'] = kWhiteSpaceBit;
+    return table;
+}();
+// Up to this line length the fast path can add any byte's characters (three
+// at most) and stay below the limit of 72.
+constexpr uint32_t kFastLineLength = 68;
+
+constexpr std::array<uint32_t, 256> kFastMapping = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        switch (kClasses[b]) {
+            case kLineEnd:
+                table[b] = kLineEndBit;
+                break;
+            case kWhiteSpace:
+                table[b] = kWhiteSpaceBit | 1u << 24 | b;
+                break;
+            case kLiteral:
+            case kDotClass:
+                table[b] = 1u << 24 | b;
+                break;
+            case kEscaped:
+                table[b] = 3u << 24 | static_cast<uint32_t>(kHexDigits[b & 15]) << 16 |
+                           static_cast<uint32_t>(kHexDigits[b >> 4]) << 8 | kEscapeChar;
+                break;
+        }
+    }
+    return table;
+}();
+
+// For copying eight bytes at once: kSelfBit for a byte the fast path writes
+// as it is, kSelfSpaceBit as well for white space; kLineEndAfter has
+// kSelfSpaceBit for the line ends that white space must not precede.
+constexpr uint32_t kChunk = 8;
+constexpr uint8_t kSelfBit = 1;
+constexpr uint8_t kSelfSpaceBit = 2;
+constexpr std::array<uint8_t, 256> kSelf = [] {
+    std::array<uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const ByteClass c = kClasses[b];
+        table[b] = c == kLiteral || c == kDotClass ? kSelfBit
+                   : c == kWhiteSpace              ? kSelfBit | kSelfSpaceBit
+                                                   : 0;
+    }
+    return table;
+}();
+constexpr std::array<uint8_t, 256> kLineEndAfter = [] {
+    std::array<uint8_t, 256> table{};
+    table['\r'] = kSelfSpaceBit;
+    table['\n'] = kSelfSpaceBit;
+    return table;
+}();
+
 // Value of a hex digit of either case, or -1.
 constexpr std::array<int8_t, 256> kHexValues = [] {
     std::array<int8_t, 256> table{};
@@ -91,9 +153,55 @@ uint32_t QuotedPrintableEncodeStream::Write(const uint8_t* data, uint32_t length
     }
     const uint8_t* p = data;
     const uint8_t* const stop = data + length;
+    // The last byte of a call always takes the careful path, so the fast
+    // path may look one byte ahead.
+    const uint8_t* const fastStop = stop - 1;
     uint32_t code = 0;
     while (p < stop) {
-        const uint8_t b = *p;
+        // Fast path, while no rule but the plain mapping of one byte can
+        // apply: the line is far from its limit (so no soft line break can
+        // come), it is not empty (so "." is literal), nothing is held, and a
+        // SPACE or TAB is not followed by a line end (so it stays as it is
+        // and can be written at once instead of being held).
+        if (lineLength_ > 0 && !heldSpace_) {
+            // Locals, so that the stores into the line do not force the
+            // count through memory.
+            uint32_t fill = lineLength_;
+            const uint8_t* q = p;
+            while (q < fastStop && fill <= kFastLineLength) {
+                // Eight bytes that all stand for themselves are copied at
+                // once, when they fit below the limit and a white space
+                // among them is not the last before a line end.
+                if (fill + kChunk < kLineLimit && stop - q > static_cast<ptrdiff_t>(kChunk)) {
+                    const uint8_t all = kSelf[q[0]] & kSelf[q[1]] & kSelf[q[2]] & kSelf[q[3]] &
+                                        kSelf[q[4]] & kSelf[q[5]] & kSelf[q[6]] & kSelf[q[7]];
+                    if ((all & kSelfBit) != 0 && (kSelf[q[7]] & kLineEndAfter[q[8]]) == 0) {
+                        std::memcpy(line_ + fill, q, kChunk);
+                        fill += kChunk;
+                        q += kChunk;
+                        continue;
+                    }
+                }
+                const uint32_t mapped = kFastMapping[*q];
+                // Without a branch per white space: the white-space bit
+                // survives only when a line end follows.
+                if ((mapped & (kLineEndBit | kLineEndNext[q[1]])) != 0) {
+                    break;
+                }
+                uint8_t* const out = line_ + fill;
+                out[0] = static_cast<uint8_t>(mapped);
+                out[1] = static_cast<uint8_t>(mapped >> 8);
+                out[2] = static_cast<uint8_t>(mapped >> 16);
+                fill += mapped >> 24 & 3;
+                ++q;
+            }
+            lineLength_ = fill;
+            p = q;
+            if (p == stop) {
+                break;
+            }
+        }
+        const uint8_t b = *p++;
         ByteClass byteClass = kClasses[b];
         if (byteClass == kDotClass) {
             byteClass = lineLength_ == 0 ? kEscaped : kLiteral;
@@ -102,7 +210,6 @@ uint32_t QuotedPrintableEncodeStream::Write(const uint8_t* data, uint32_t length
             case kLineEnd:
                 EncodeHeld();
                 line_[lineLength_++] = b;
-                ++p;
                 if ((code = PassLine()) != 0) {
                     return code;
                 }
@@ -111,30 +218,14 @@ uint32_t QuotedPrintableEncodeStream::Write(const uint8_t* data, uint32_t length
                 WriteHeld();
                 heldSpace_ = true;
                 heldChar_ = b;
-                ++p;
                 break;
-            case kLiteral: {
+            case kLiteral:
                 WriteHeld();
                 line_[lineLength_++] = b;
-                ++p;
-                // The rest of a run of literal bytes, up to the line limit;
-                // "." inside a line is literal.
-                const size_t room = lineLength_ < kLineLimit ? kLineLimit - lineLength_ : 0;
-                const uint8_t* const runStop =
-                    static_cast<size_t>(stop - p) < room ? stop : p + room;
-                const uint8_t* q = p;
-                while (q < runStop && (kClasses[*q] == kLiteral || kClasses[*q] == kDotClass)) {
-                    ++q;
-                }
-                std::memcpy(line_ + lineLength_, p, static_cast<size_t>(q - p));
-                lineLength_ += static_cast<uint32_t>(q - p);
-                p = q;
                 break;
-            }
             default:
                 WriteHeld();
                 AppendEscape(b);
-                ++p;
                 break;
         }
         const bool last = end != 0 && p == stop;
@@ -184,12 +275,31 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
                     return code;
                 }
             }
-            if (found) {
-                ++p;
-                inEscape_ = true;
-                awaitFirst_ = true;
-                inSoftBreak_ = false;
+            if (found == nullptr) {
+                continue;
             }
+            ++p;
+            // The common escapes in one step when they lie whole in this
+            // call's data: "=" and two hex digits, and "=" CR LF.
+            if (stop - p >= 2) {
+                const int8_t high = kHexValues[p[0]];
+                const int8_t low = kHexValues[p[1]];
+                if ((high | low) >= 0) {
+                    p += 2;
+                    const uint8_t piece[1] = {static_cast<uint8_t>(high << 4 | low)};
+                    if (pass(piece, 1) != 0) {
+                        return code;
+                    }
+                    continue;
+                }
+                if (p[0] == '\r' && p[1] == '\n') {
+                    p += 2;
+                    continue;
+                }
+            }
+            inEscape_ = true;
+            awaitFirst_ = true;
+            inSoftBreak_ = false;
             continue;
         }
         const uint8_t b = *p++;
