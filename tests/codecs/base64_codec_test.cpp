@@ -7,23 +7,14 @@
 #include <string>
 
 #include "codecs/base64_stream.h"
+#include "buffer_codec_helpers.h"
 #include "recording_stream.h"
 
 namespace qvmime {
 namespace {
 
-std::string Encoded(const std::string& data) {
-    Base64Codec codec;
-    const char* text = codec.Encode(data.data(), static_cast<uint32_t>(data.size()));
-    return text ? std::string(text) : std::string("(null)");
-}
-
-std::string Decoded(const char* text) {
-    BinaryData result;
-    Base64Codec codec;
-    codec.Decode(text, result);
-    return std::string(reinterpret_cast<const char*>(result.storage()), result.length());
-}
+std::string Encoded(const std::string& data) { return testing::EncodedBy<Base64Codec>(data); }
+std::string Decoded(const char* text) { return testing::DecodedBy<Base64Codec>(text); }
 
 TEST(Base64Codec, EncodesOnOneLineWithPadding) {
     struct Case {

@@ -5,23 +5,14 @@
 #include <random>
 #include <string>
 
+#include "buffer_codec_helpers.h"
 #include "recording_stream.h"
 
 namespace qvmime {
 namespace {
 
-std::string Encoded(const std::string& data) {
-    QuotedPrintableCodec codec;
-    const char* text = codec.Encode(data.data(), static_cast<uint32_t>(data.size()));
-    return text ? std::string(text) : std::string("(null)");
-}
-
-std::string Decoded(const char* text) {
-    BinaryData result;
-    QuotedPrintableCodec codec;
-    codec.Decode(text, result);
-    return std::string(reinterpret_cast<const char*>(result.storage()), result.length());
-}
+std::string Encoded(const std::string& data) { return testing::EncodedBy<QuotedPrintableCodec>(data); }
+std::string Decoded(const char* text) { return testing::DecodedBy<QuotedPrintableCodec>(text); }
 
 TEST(QuotedPrintableCodec, EncodesWithTheBodyRules) {
     struct Case {
