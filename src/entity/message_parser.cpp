@@ -175,15 +175,16 @@ uint32_t MIMEEntity::StartLeafBody() {
         parseSink_ = sink;
         currentOutput_ = sink;
     }
-    if (currentOutput_ == nullptr) return 0;
     if (writeRaw_) {
-        headers_.Write(currentOutput_);  // the part's text as the library writes it; no decoding
+        // The part's text as the library writes it; no decoding.
+        if (currentOutput_ != nullptr) headers_.Write(currentOutput_);
         return 0;
     }
     MIMEField* field = headers_.FindField("Content-Transfer-Encoding");
     const char* encoding = field != nullptr ? field->GetValue() : nullptr;
     if (encoding == nullptr) return 0;
     log::Text(log::kTrace, kEventTransferEncoding, encoding);
+    if (currentOutput_ == nullptr) return 0;  // the body reaches nothing
     MIMELibOutputStream* stage = nullptr;
     if (EncodingIs(encoding, "base64")) {
         stage = new (std::nothrow) Base64DecodeStream(currentOutput_);
