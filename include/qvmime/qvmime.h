@@ -12,6 +12,12 @@
  *   last-error value set.
  * - QVMIMEWriteStream returns its code directly; QVMIMERelease and
  *   QVMIMEReleaseStream return nothing.
+ * - Every handle is checked first: a null, released or wrong-kind handle
+ *   fails with 6 (ERROR_INVALID_HANDLE) and is never used; the check is
+ *   logged as event 111 (entities) or 112 (streams).
+ * - No exception leaves the library. An export that runs out of memory
+ *   fails with MIMELIB_E_NO_MEMORY when it makes a handle, otherwise with
+ *   14 (ERROR_OUTOFMEMORY) or the code it documents for the operation.
  * - Texts are 8-bit, NUL-terminated, in the ANSI code page (UTF-8 on Linux),
  *   except the 16-bit result of QVMIMEDecodeEncodedWords.
  *
@@ -159,7 +165,8 @@ QVMIME_API void QVMIME_CALL QVMIMESetLastError(QVMIME_U32 code);
 QVMIME_API QVMIME_HANDLE QVMIME_CALL QVMIMECreate(void);
 
 /* Gives back one reference; at 0 the entity, its parts' references, its
- * sinks and its own temporary folder go. An invalid handle is ignored. */
+ * sinks and its own temporary folder go. Logs event 110; an invalid handle
+ * is only logged (event 111) and the last-error value is left alone. */
 QVMIME_API void QVMIME_CALL QVMIMERelease(QVMIME_HANDLE entity);
 
 /* Reads the caller's value kept in the entity into *value (when not null).
@@ -289,18 +296,22 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPartFromBuffer(QVMIME_HANDLE entity,
  * MIMELIB_E_ADD_PART. */
 QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEAddPartFromStream(QVMIME_HANDLE entity);
 
-/* Adds another entity as a part; the entity takes a reference of its own.
- * Adding an entity twice changes nothing; an entity cannot become a part of
- * itself or of one of its own parts. Errors: 6, MIMELIB_E_ADD_PART. */
+/* Adds another entity as a part; the entity takes a reference of its own,
+ * so the caller still releases part. Adding an entity that is already a
+ * part changes nothing (result 1). An entity cannot become a part of itself
+ * or of one of its own parts: that fails with MIMELIB_E_ADD_PART and
+ * changes nothing. Errors: 6 (either handle), MIMELIB_E_ADD_PART. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPart(QVMIME_HANDLE entity, QVMIME_HANDLE part);
 
 /* The part at a zero-based index, with a new reference for the caller.
  * Errors: 6, MIMELIB_E_NOT_MULTIPART, MIMELIB_E_NO_PART. */
 QVMIME_API QVMIME_HANDLE QVMIME_CALL QVMIMEGetPartEx(QVMIME_HANDLE entity, QVMIME_U32 index);
 
-/* Copies the path of a file part into path (room for 260 characters).
- * Errors: 6 (null buffer, no path), 234 (a path of 260 characters or
- * more), MIMELIB_E_PART_IS_MULTIPART, _IS_BUFFER, _IS_STREAM, _NO_CONTENT. */
+/* Copies the path of a file part and its NUL into path (room for 260
+ * characters: a path of up to 259). A longer path is refused whole and
+ * nothing is written. Errors: 6 (null buffer, no path), 234 (a path of 260
+ * characters or more), MIMELIB_E_PART_IS_MULTIPART, _IS_BUFFER, _IS_STREAM,
+ * _NO_CONTENT. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPartToFile(QVMIME_HANDLE entity, char* path);
 
 /* Copies a memory part. A null buffer or *length == 0 asks for the size.
@@ -311,8 +322,11 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPartToBuffer(QVMIME_HANDLE entity, v
                                                          QVMIME_U32* length);
 
 /* Describes a file part: of a multipart entity the part at index, otherwise
- * the entity itself. name receives the file name of its path (never past
- * *nameLength), *nameLength the length of the whole path; *isMultipart
+ * the entity itself. name receives the file name of its path and a NUL (a
+ * buffer too small gets as much of it as fits and a NUL; nothing is written
+ * past *nameLength characters), then *nameLength becomes the length of the
+ * whole path without its NUL, so that a buffer of that length + 1 always
+ * holds the name. Each pointer may be null. *isMultipart
  * whether the handle's entity is multipart; type and subtype the Content-Type
  * split at "/", by the plain copy. Errors: 6, MIMELIB_E_NO_PART,
  * MIMELIB_E_NO_CONTENT (not a file part). */
@@ -325,20 +339,28 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPart(QVMIME_HANDLE entity, QVMIME_U3
 /* ---- Messages and push streams ------------------------------------------ */
 
 /* Encodes the message into a file (created or truncated). With a stream-fed
- * part it fails with MIMELIB_S_PENDING; the file stays open until the pushes
- * complete the message. Errors: 6, 110, MIMELIB_S_PENDING, writer codes,
- * file-system codes. */
+ * part it returns 0 with MIMELIB_S_PENDING; the entity keeps the file open
+ * and the pushes through QVMIMEWriteStream complete the message into it.
+ * Errors: 6, 110 (the file cannot be created), MIMELIB_S_PENDING, writer
+ * codes, file-system codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToFile(QVMIME_HANDLE entity, const char* path);
 
 /* Encodes the message into memory on the first call and copies it out; later
  * calls copy the same bytes again. A null buffer or *length == 0 asks for the
- * size. Errors: 6, 14, 234 (short buffer: its size of first bytes copied),
- * MIMELIB_S_PENDING, writer codes. */
+ * size; *length then receives the size of the message. A message whose
+ * first encoding failed or is pending is not written again.
+ * Errors: 6, 14, 87 (null length), 234 (short buffer: its size of first
+ * bytes copied, *length = that size), MIMELIB_S_PENDING, writer codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToBuffer(QVMIME_HANDLE entity, void* buffer,
                                                                QVMIME_U32* length);
 
-/* Encodes the message to callbacks->write. Errors: 6, 14, MIMELIB_S_PENDING,
- * writer codes, the callback's own codes. */
+/* Encodes the message to callbacks->write in pieces. With stream-fed parts
+ * it returns 0 with MIMELIB_S_PENDING and the pushes go on writing to the
+ * same callback; a message completed by pushes ends with an empty write
+ * with the end flag set. A non-zero result of write stops the writer and
+ * reaches the caller (on a header block as MIMELIB_E_WRITE_HEADERS).
+ * Errors: 6, 14, 87 (null callbacks), MIMELIB_S_PENDING, writer codes, the
+ * callback's own codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE entity,
                                                                const MIMEEncodeCallbacks* callbacks);
 
@@ -350,7 +372,8 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToFile(QVMIME_HANDLE entit
 /* Decoded bodies go into memory (QVMIMEGetPartToBuffer). Errors: 6. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToBuffer(QVMIME_HANDLE entity);
 
-/* Decoded bodies go to the caller's callbacks. Errors: 6. */
+/* Decoded bodies go to the caller's callbacks (copied now; see
+ * MIMEDecodeCallbacks). Errors: 6, 87 (null callbacks). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToStream(QVMIME_HANDLE entity,
                                                                const MIMEDecodeCallbacks* callbacks);
 
@@ -370,7 +393,9 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessage(QVMIME_HANDLE entity, con
                                                        const char* folder, QVMIME_U32* partCount,
                                                        QVMIME_U32* headerCount);
 
-/* A stream through which the caller pushes the message text to decode.
+/* A stream through which the caller pushes the message text to decode
+ * (after a QVMIMEDecodeMessageTo... call); it holds a reference on the
+ * entity until QVMIMEReleaseStream. Logs event 148. Returns null on failure.
  * Errors: 6, MIMELIB_E_NO_MEMORY. */
 QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE entity);
 
@@ -382,7 +407,10 @@ QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE
 QVMIME_API QVMIME_U32 QVMIME_CALL QVMIMEWriteStream(QVMIME_STREAM stream, const void* data,
                                                     QVMIME_U32 length, QVMIME_U32 end);
 
-/* Destroys a stream handle, giving back its reference on its entity. */
+/* Destroys a stream handle, giving back its reference on its entity. An
+ * add-part stream released before its part was written leaves the part
+ * without content: it is written empty and the message goes on. Logs event
+ * 113; an invalid handle is only logged. */
 QVMIME_API void QVMIME_CALL QVMIMEReleaseStream(QVMIME_STREAM stream);
 
 /* ---- Content type, encoding choice, header check ------------------------ */

@@ -3,7 +3,8 @@
 // ERROR_OUTOFMEMORY. The failure is forced from outside by replacing the
 // global allocation functions of this program, which the shared library's
 // allocations reach on Linux (one shared C++ runtime). The Windows DLL
-// carries its own runtime, which a test program cannot reach.
+// carries its own runtime, which a test program cannot reach; there the
+// same tests run in test_api_core, which links the exports statically.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,7 +45,7 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 namespace {
 
 bool DllCarriesItsOwnRuntime() {
-#ifdef _WIN32
+#if defined(_WIN32) && !defined(QVMIME_TEST_STATIC_CORE)
     return true;
 #else
     return false;

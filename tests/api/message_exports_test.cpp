@@ -175,6 +175,65 @@ TEST_F(BuiltMessage, StreamEncodingHandsEveryPieceToTheCallbackAndStopsAtItsCode
     EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(BuiltMessage, EncodeCallsLogTheirEventsAndFailuresWithTheCode) {
+    struct Case {
+        const char* what;
+        int (*call)(QVMIME_HANDLE message, const std::string& folder);
+        uint32_t event;
+        uint32_t failureEvent;  // 0: the call succeeds
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"file", [](QVMIME_HANDLE m, const std::string& f) { return QVMIMEEncodeMessageToFile(m, (f + "/a.eml").c_str()); },
+         114, 0, 0},
+        {"unopenable file",
+         [](QVMIME_HANDLE m, const std::string& f) { return QVMIMEEncodeMessageToFile(m, (f + "/none/a.eml").c_str()); },
+         114, 115, QVMIME_ERROR_OPEN_FAILED},
+        {"stream",
+         [](QVMIME_HANDLE m, const std::string&) {
+             static Collected sink;
+             const MIMEEncodeCallbacks callbacks = {nullptr, CollectWrite, &sink};
+             return QVMIMEEncodeMessageToStream(m, &callbacks);
+         },
+         118, 0, 0},
+        {"refusing stream",
+         [](QVMIME_HANDLE m, const std::string&) {
+             static Collected sink;
+             sink.failWith = 0xE0000001u;
+             sink.failOn = "Hello";
+             const MIMEEncodeCallbacks callbacks = {nullptr, CollectWrite, &sink};
+             return QVMIMEEncodeMessageToStream(m, &callbacks);
+         },
+         118, 119, 0xE0000001u},
+        {"buffer",
+         [](QVMIME_HANDLE m, const std::string&) {
+             QVMIME_U32 length = 0;
+             return QVMIMEEncodeMessageToBuffer(m, nullptr, &length);
+         },
+         116, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EXPECT_EQ(c.call(message_, folder_.path().string()), c.failureEvent == 0 ? 1 : 0);
+        EXPECT_TRUE(log.Has(c.event));
+        if (c.failureEvent != 0) {
+            EXPECT_EQ(QVMIMEGetLastError(), c.code);
+            const LogCapture::Event* failure = log.Find(c.failureEvent);
+            ASSERT_NE(failure, nullptr);
+            EXPECT_EQ(failure->level, 1u);
+            EXPECT_EQ(failure->number, c.code);
+        }
+    }
+    // A short buffer after the first encoding: event 117 with 234.
+    LogCapture log;
+    char shortBuffer[4];
+    QVMIME_U32 length = sizeof shortBuffer;
+    EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message_, shortBuffer, &length), 0);
+    ASSERT_TRUE(log.Has(117));
+    EXPECT_EQ(log.Find(117)->number, QVMIME_ERROR_MORE_DATA);
+}
+
 TEST(MessageDecode, FileBufferAndPushesOfAnyCutGiveTheSameTree) {
     const std::string message = TestData("multipart-related-mhtml.txt");
     ASSERT_FALSE(message.empty());
