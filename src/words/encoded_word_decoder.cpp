@@ -6,7 +6,7 @@
 
 #include "codecs/base64_codec.h"
 #include "codecs/binary_data.h"
-#include "codecs/quoted_printable_decode_stream.h"
+#include "codecs/quoted_printable_stream.h"
 #include "headers/charset_table.h"
 #include "platform/platform.h"
 #include "sinks/output_stream.h"

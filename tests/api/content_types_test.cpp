@@ -1,0 +1,222 @@
+// The content-type, encoding-choice and header-check exports through the
+// public header. The content types come from a fixture: registry keys under
+// HKEY_CURRENT_USER\Software\Classes on Windows, a media-type table named by
+// QVMIME_MIME_TYPES on Linux.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qvmime/qvmime.h"
+
+namespace {
+
+struct Registration {
+    const char* extension;  // without "."
+    std::string contentType;
+};
+
+// Lower-case extensions; lookups in other cases must find them too.
+const std::vector<Registration>& Fixture() {
+    static const std::vector<Registration> registrations = {
+        {"qvtxt", "text/plain"},
+        {"qvhtm", "text/html"},
+        {"qvpng", "image/png"},
+        {"qvupper", "Text/Plain"},
+        {"qvslash", "/nothing-before-the-slash"},
+        {"qvbare", "text"},
+        {"qvlong", "application/" + std::string(1100, 'x')},
+    };
+    return registrations;
+}
+
+class ContentTypes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+#ifdef _WIN32
+        for (const Registration& r : Fixture()) {
+            HKEY key = nullptr;
+            const std::string path = std::string("Software\\Classes\\.") + r.extension;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                      nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, "Content Type", 0, REG_SZ, reinterpret_cast<const BYTE*>(r.contentType.c_str()),
+                           static_cast<DWORD>(r.contentType.size() + 1));
+            RegCloseKey(key);
+        }
+        // A value that is not text counts as none.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\.qvdword", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD number = 7;
+        RegSetValueExA(key, "Content Type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+        RegCloseKey(key);
+#else
+        tablePath_ = ::testing::TempDir() + "qvmime_content_types_test.types";
+        FILE* table = std::fopen(tablePath_.c_str(), "w");
+        ASSERT_NE(table, nullptr);
+        std::fputs("# media types of the test\n\n", table);
+        for (const Registration& r : Fixture()) std::fprintf(table, "%s\t\t%s other%s\n", r.contentType.c_str(),
+                                                             r.extension, r.extension);
+        std::fputs("text/x-second-listing qvtxt\n", table);
+        std::fclose(table);
+        setenv("QVMIME_MIME_TYPES", tablePath_.c_str(), 1);
+#endif
+    }
+
+    static void TearDownTestSuite() {
+#ifdef _WIN32
+        for (const Registration& r : Fixture()) {
+            RegDeleteKeyA(HKEY_CURRENT_USER, (std::string("Software\\Classes\\.") + r.extension).c_str());
+        }
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\.qvdword");
+#else
+        unsetenv("QVMIME_MIME_TYPES");
+        std::remove(tablePath_.c_str());
+#endif
+    }
+
+    static std::string tablePath_;
+};
+
+std::string ContentTypes::tablePath_;
+
+struct Found {
+    bool ok = false;
+    std::string text;
+    QVMIME_U32 error = 0;
+};
+
+Found ContentTypeOf(const char* fileName) {
+    Found found;
+    char buffer[2048];
+    QVMIME_U32 length = sizeof buffer;
+    QVMIMESetLastError(0);
+    found.ok = QVMIMEDetermineContentType(fileName, buffer, &length) == 1;
+    if (found.ok) found.text = buffer;
+    found.error = QVMIMEGetLastError();
+    return found;
+}
+
+std::string BestEncodingOf(const char* fileName) {
+    char buffer[64];
+    QVMIME_U32 length = sizeof buffer;
+    if (QVMIMEDetermineBestEncoding(fileName, nullptr, buffer, &length) != 1) return "failed";
+    return buffer;
+}
+
+TEST_F(ContentTypes, FindsTheRegisteredTypeAndChoosesTheEncoding) {
+    struct Case {
+        const char* fileName;
+        const char* contentType;  // null: fails with 2
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {"report.qvtxt", "text/plain", "quoted-printable"},
+        {"REPORT.QVTXT", "text/plain", "quoted-printable"},
+        {"C:\\mail\\page.QvHtm", "text/html", "quoted-printable"},
+        {"/home/a.b/picture.qvpng", "image/png", "base64"},
+        {"note.qvupper", "Text/Plain", "base64"},
+        {"odd.qvslash", "/nothing-before-the-slash", "binary"},
+        {"bare.qvbare", "text", "quoted-printable"},
+        {"archive.tar.qvtxt", "text/plain", "quoted-printable"},
+        {"letter.p7m", "application/pkcs7-mime", "base64"},
+        {"unknown.qvnothing", nullptr, "binary"},
+        {"README", nullptr, "binary"},
+        {"folder.qvtxt/README", nullptr, "binary"},
+        {"huge.qvlong", nullptr, "binary"},
+#ifdef _WIN32
+        {"number.qvdword", nullptr, "binary"},
+#endif
+    };
+    for (const Case& c : cases) {
+        const Found found = ContentTypeOf(c.fileName);
+        if (c.contentType == nullptr) {
+            EXPECT_FALSE(found.ok) << c.fileName;
+            EXPECT_EQ(found.error, QVMIME_ERROR_FILE_NOT_FOUND) << c.fileName;
+        } else {
+            EXPECT_TRUE(found.ok) << c.fileName << " error " << found.error;
+            EXPECT_EQ(found.text, c.contentType) << c.fileName;
+        }
+        EXPECT_EQ(BestEncodingOf(c.fileName), c.encoding) << c.fileName;
+    }
+}
+
+TEST_F(ContentTypes, KnowsSignedDataOnlyInLowerCaseWithoutARegistration) {
+    // Skipped where the system itself registers the extension.
+    char buffer[256];
+    QVMIME_U32 length = sizeof buffer;
+    if (QVMIMEDetermineContentType("LETTER.P7M", buffer, &length) == 1) GTEST_SKIP() << "the system registers .p7m";
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ContentTypeOf("letter.p7m").text, "application/pkcs7-mime");
+    EXPECT_EQ(BestEncodingOf("LETTER.P7M"), "binary");
+}
+
+TEST_F(ContentTypes, NullNamesAndBuffersFollowTheConventions) {
+    const Found none = ContentTypeOf(nullptr);
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.error, QVMIME_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(BestEncodingOf(nullptr), "binary");
+
+    char buffer[64];
+    QVMIMESetLastError(0);
+    EXPECT_EQ(QVMIMEDetermineContentType("report.qvtxt", buffer, nullptr), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
+    QVMIMESetLastError(0);
+    EXPECT_EQ(QVMIMEDetermineBestEncoding("report.qvtxt", nullptr, buffer, nullptr), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
+
+    // "text/plain" needs 11; "binary" needs 7.
+    QVMIME_U32 length = 10;
+    QVMIMESetLastError(0);
+    EXPECT_EQ(QVMIMEDetermineContentType("report.qvtxt", buffer, &length), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_MORE_DATA);
+    EXPECT_STREQ(buffer, "text/plai");
+    length = 6;
+    QVMIMESetLastError(0);
+    EXPECT_EQ(QVMIMEDetermineBestEncoding(nullptr, nullptr, buffer, &length), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_MORE_DATA);
+    EXPECT_STREQ(buffer, "binar");
+    length = 0;
+    EXPECT_EQ(QVMIMEDetermineBestEncoding("report.qvtxt", nullptr, nullptr, &length), 1);
+    EXPECT_EQ(length, std::strlen("quoted-printable") + 1);
+}
+
+TEST(IsValidMIME, DecidesOnTheFirstLine) {
+    const std::string longWithColon = std::string(500, 'a') + ":" + std::string(1499, 'b');
+    const std::string longColonTooLate = std::string(1024, 'a') + ":";
+    struct Case {
+        std::string data;
+        QVMIME_BOOL result;
+        bool decided;
+    };
+    const Case cases[] = {
+        {"Content-Type: text/plain\r\n", 1, true},
+        {"Hello\r\n", 0, true},
+        {"From: a", 0, false},
+        {"a;b:c", 0, true},
+        {"Subject: x;y", 1, true},
+        {"To: b\nnext", 1, true},
+        {longWithColon, 1, true},
+        {longColonTooLate, 0, true},
+        {"", 0, false},
+    };
+    for (const Case& c : cases) {
+        QVMIME_U32 decided = 9;
+        QVMIMESetLastError(33);
+        EXPECT_EQ(QVMIMEIsValidMIME(c.data.data(), static_cast<QVMIME_U32>(c.data.size()), &decided), c.result)
+            << c.data.substr(0, 40);
+        EXPECT_EQ(decided, c.decided ? 1u : 9u) << c.data.substr(0, 40);
+        EXPECT_EQ(QVMIMEGetLastError(), 33u);
+        EXPECT_EQ(QVMIMEIsValidMIME(c.data.data(), static_cast<QVMIME_U32>(c.data.size()), nullptr), c.result);
+    }
+    QVMIME_U32 decided = 9;
+    EXPECT_EQ(QVMIMEIsValidMIME(nullptr, 10, &decided), 0);
+    EXPECT_EQ(decided, 9u);
+}
+
+}  // namespace
