@@ -26,4 +26,13 @@ bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name);
 // unavailable or does not know the name; *codePage is then not written.
 bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage);
 
+// Converts srcBytes bytes of text in a code page to UTF-16 with the
+// service's own converter, for code pages that MultiByteToWide does not
+// handle on every system (the ISO-2022 and EUC families among them). Writes
+// at most dstUnits units (no terminator) and returns how many; 0 when the
+// service cannot convert. The Linux build has no converter here: its
+// conversion layer covers every code page its catalogue names.
+uint32_t ConvertWithCharsetService(uint32_t codePage, const char* src, uint32_t srcBytes, WideChar* dst,
+                                   uint32_t dstUnits);
+
 }  // namespace qvmime::platform

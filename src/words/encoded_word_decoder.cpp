@@ -1,6 +1,7 @@
 #include "words/encoded_word_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "codecs/binary_data.h"
 #include "codecs/quoted_printable_stream.h"
 #include "headers/charset_table.h"
+#include "platform/charset_service.h"
 #include "platform/platform.h"
 #include "sinks/output_stream.h"
 
@@ -30,14 +32,28 @@ public:
     std::string bytes;
 };
 
-// Appends the NUL-terminated bytes converted from the code page. Nothing is
-// appended when the conversion fails.
-void AppendConverted(uint32_t codePage, const char* bytes, WideText& out) {
+// Appends the NUL-terminated bytes converted from the code page. Returns
+// false, having appended nothing, when the conversion fails.
+bool AppendConverted(uint32_t codePage, const char* bytes, WideText& out) {
     const int units = platform::MultiByteToWide(codePage, bytes, -1, nullptr, 0);
-    if (units <= 0) return;
+    if (units <= 0) return false;
     std::vector<WideChar> converted(static_cast<size_t>(units));
-    if (platform::MultiByteToWide(codePage, bytes, -1, converted.data(), units) <= 0) return;
+    if (platform::MultiByteToWide(codePage, bytes, -1, converted.data(), units) <= 0) return false;
     out.append(converted.data());
+    return true;
+}
+
+// A word's bytes through its code page. Where the plain conversion lacks
+// the code page, the character-set service that named it converts instead.
+void AppendWordText(uint32_t codePage, const char* bytes, WideText& out) {
+    if (AppendConverted(codePage, bytes, out)) return;
+    const size_t n = std::strlen(bytes);
+    if (n == 0) return;
+    // No character takes less than one byte.
+    std::vector<WideChar> converted(n);
+    const uint32_t units = platform::ConvertWithCharsetService(codePage, bytes, static_cast<uint32_t>(n),
+                                                                converted.data(), static_cast<uint32_t>(n));
+    out.append(converted.data(), units);
 }
 
 void AppendAnsi(std::string_view text, WideText& out) {
@@ -68,7 +84,7 @@ void AppendWord(std::string_view inner, WideText& out) {
     uint32_t codePage = 0;
     if (!CharsetToCodePage(charset.c_str(), &codePage)) return;
     // c_str() ends the bytes at their first zero byte, as the word ends there.
-    AppendConverted(codePage, bytes.c_str(), out);
+    AppendWordText(codePage, bytes.c_str(), out);
 }
 
 // Where the word opened at `open` closes: the position of its closing "?=",

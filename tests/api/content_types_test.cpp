@@ -37,24 +37,27 @@ class ContentTypes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
 #ifdef _WIN32
+        // Per-user classes show through HKEY_CLASSES_ROOT on Windows; where
+        // they do not (Wine), the keys go to HKEY_CLASSES_ROOT itself.
+        root_ = HKEY_CURRENT_USER;
+        prefix_ = "Software\\Classes\\";
+        WriteKey(".qvprobe", REG_SZ, "x/y", 4);
+        HKEY probe = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".qvprobe", 0, KEY_READ, &probe) == ERROR_SUCCESS) {
+            RegCloseKey(probe);
+        } else {
+            RemoveKey(".qvprobe");
+            root_ = HKEY_CLASSES_ROOT;
+            prefix_ = "";
+        }
+        RemoveKey(".qvprobe");
         for (const Registration& r : Fixture()) {
-            HKEY key = nullptr;
-            const std::string path = std::string("Software\\Classes\\.") + r.extension;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                      nullptr),
-                      ERROR_SUCCESS);
-            RegSetValueExA(key, "Content Type", 0, REG_SZ, reinterpret_cast<const BYTE*>(r.contentType.c_str()),
-                           static_cast<DWORD>(r.contentType.size() + 1));
-            RegCloseKey(key);
+            WriteKey(std::string(".") + r.extension, REG_SZ, r.contentType.c_str(),
+                     static_cast<DWORD>(r.contentType.size() + 1));
         }
         // A value that is not text counts as none.
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\.qvdword", 0, nullptr, 0, KEY_WRITE, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
         const DWORD number = 7;
-        RegSetValueExA(key, "Content Type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-        RegCloseKey(key);
+        WriteKey(".qvdword", REG_DWORD, &number, sizeof number);
 #else
         tablePath_ = ::testing::TempDir() + "qvmime_content_types_test.types";
         FILE* table = std::fopen(tablePath_.c_str(), "w");
@@ -70,20 +73,39 @@ protected:
 
     static void TearDownTestSuite() {
 #ifdef _WIN32
-        for (const Registration& r : Fixture()) {
-            RegDeleteKeyA(HKEY_CURRENT_USER, (std::string("Software\\Classes\\.") + r.extension).c_str());
-        }
-        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\.qvdword");
+        for (const Registration& r : Fixture()) RemoveKey(std::string(".") + r.extension);
+        RemoveKey(".qvdword");
 #else
         unsetenv("QVMIME_MIME_TYPES");
         std::remove(tablePath_.c_str());
 #endif
     }
 
+#ifdef _WIN32
+    static void WriteKey(const std::string& extension, DWORD type, const void* value, DWORD size) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(root_, (prefix_ + extension).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS)
+            << extension;
+        RegSetValueExA(key, "Content Type", 0, type, static_cast<const BYTE*>(value), size);
+        RegCloseKey(key);
+    }
+    static void RemoveKey(const std::string& extension) { RegDeleteKeyA(root_, (prefix_ + extension).c_str()); }
+
+    static HKEY root_;
+    static std::string prefix_;
+#else
     static std::string tablePath_;
+#endif
 };
 
+#ifdef _WIN32
+HKEY ContentTypes::root_ = HKEY_CURRENT_USER;
+std::string ContentTypes::prefix_;
+#else
 std::string ContentTypes::tablePath_;
+#endif
 
 struct Found {
     bool ok = false;

@@ -296,4 +296,6 @@ bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
     return false;
 }
 
+uint32_t ConvertWithCharsetService(uint32_t, const char*, uint32_t, WideChar*, uint32_t) { return 0; }
+
 }  // namespace qvmime::platform

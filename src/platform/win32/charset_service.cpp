@@ -98,4 +98,21 @@ bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
     return true;
 }
 
+uint32_t ConvertWithCharsetService(uint32_t codePage, const char* src, uint32_t srcBytes, WideChar* dst,
+                                   uint32_t dstUnits) {
+    if (src == nullptr || dst == nullptr || srcBytes == 0 || dstUnits == 0) return 0;
+    ComScope com;
+    if (!com.usable()) return 0;
+    ServiceObject service;
+    if (service.get() == nullptr) return 0;
+    DWORD mode = 0;
+    UINT sourceSize = srcBytes;
+    UINT units = dstUnits;
+    if (service.get()->ConvertStringToUnicode(&mode, codePage, const_cast<CHAR*>(src), &sourceSize, dst, &units) !=
+        S_OK) {
+        return 0;
+    }
+    return units <= dstUnits ? units : 0;
+}
+
 }  // namespace qvmime::platform
