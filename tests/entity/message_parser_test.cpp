@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
@@ -252,6 +251,11 @@ TEST(MessageParserTest, HandlesEdgeCases) {
         {"FieldEndingInSemicolonKeepsTheFieldsAfterIt",
          "Content-Type: text/plain;\r\nX-A: 1\r\n\r\nbody",
          "[Content-Type]=[text/plain]\n[X-A]=[1]\nbody{body} ends 1\n"},
+        {"LastFieldEndingInSemicolonEndsTheBlock", "Subject: s\r\nContent-Type: text/plain;\r\n\r\nbody",
+         "[Subject]=[s]\n[Content-Type]=[text/plain]\nbody{body} ends 1\n"},
+        {"MultipartFieldEndingInSemicolon",
+         "Content-Type: multipart/mixed; boundary=X;\nX-A: 1\n\n--X\n\nA\n--X--\n",
+         "[Content-Type]=[multipart/mixed]\n[X-A]=[1]\nmultipart 1\n  body{A} ends 1\n"},
         {"HeaderBlockCutOffByTheEndKeepsItsLastField", "Subject: s\r\nX-A: 1",
          "[Subject]=[s]\n[X-A]=[1]\nbody{} ends 1\n"},
         {"PartEndingInItsHeadersIsAnEmptyPart",
@@ -423,8 +427,9 @@ std::string Digest(const std::string& bytes) {
         hash ^= b;
         hash *= 0x100000001B3ull;
     }
-    char text[17];
-    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+    static const char kHex[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = kHex[hash & 15];
     return text;
 }
 
