@@ -56,12 +56,14 @@ inline std::string Describe(MIMEHeaders& headers) {
 struct Fed {
     std::string fields;
     uint32_t counted = 0;
+    uint32_t passed = 0;  // the sum of lastPassed
     bool complete = false;
     bool operator==(const Fed&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Fed& fed) {
-    return os << "complete=" << fed.complete << " counted=" << fed.counted << "\n" << fed.fields;
+    return os << "complete=" << fed.complete << " counted=" << fed.counted << " passed=" << fed.passed << "\n"
+              << fed.fields;
 }
 
 // Feeds text in pieces ending at the given cut positions (ascending), and
@@ -76,6 +78,7 @@ inline Fed FeedCut(const std::string& text, const std::vector<size_t>& cuts) {
         if (headers.complete()) break;
         fed.counted += headers.Parse(reinterpret_cast<const uint8_t*>(text.data()) + start,
                                      static_cast<uint32_t>(end - start), 0);
+        fed.passed += headers.lastPassed();
         start = end;
     }
     fed.fields = Describe(headers);

@@ -82,6 +82,8 @@ TEST_P(HeaderBlock, ParsesFieldsAndCountsTheirBytes) {
     EXPECT_EQ(whole.fields, c.fields);
     EXPECT_EQ(whole.complete, !c.emptyLine.empty());
     EXPECT_EQ(whole.counted, c.head.size() - c.uncounted);
+    // Passed over: everything up to the body.
+    EXPECT_EQ(whole.passed, c.head.size() + c.emptyLine.size());
 }
 
 TEST_P(HeaderBlock, GivesTheSameResultForAnyCut) {
