@@ -33,12 +33,22 @@ MIMEBodyParts::~MIMEBodyParts() {
 bool MIMEBodyParts::Add(MIMEEntity* entity) {
     if (entity == nullptr) return false;
     entity->SetParentList(this);
-    return ObjectList::Add(entity);
+    platform::LockHolder hold(lock());
+    if (!members_.insert(entity).second) return false;
+    try {
+        AppendNode(entity);
+    } catch (...) {
+        members_.erase(entity);
+        throw;
+    }
+    return true;
 }
 
 bool MIMEBodyParts::Remove(MIMEEntity* entity) {
     if (entity == nullptr) return false;
     if (entity->parentList() == this) entity->SetParentList(nullptr);
+    platform::LockHolder hold(lock());
+    members_.erase(entity);
     return ObjectList::Remove(entity);
 }
 
@@ -65,6 +75,7 @@ void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
             old.push_back(static_cast<MIMEEntity*>(node->element));
         }
         ReleaseNodes();
+        members_.clear();
     }
     for (MIMEEntity* child : old) {
         if (child->parentList() == this) child->SetParentList(nullptr);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "headers/heap_string.h"
 #include "headers/object_list.h"
@@ -60,6 +61,10 @@ private:
     uint32_t boundaryLength_ = 0;
     uint32_t writeIndex_ = 0;
     MIMEEntity* owner_;
+    // The children again, so that refusing a second Add of one costs
+    // constant time instead of a walk along the chain: a message of many
+    // parts would otherwise be parsed or built in quadratic time.
+    std::unordered_set<const MIMEEntity*> members_;
 };
 
 }  // namespace qvmime
