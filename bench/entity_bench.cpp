@@ -1,0 +1,143 @@
+// Decoding and writing whole messages through the entity: a 64 MiB multipart
+// decoded into memory next to a plain copy of the same bytes, and the cost
+// of many parts (1,000 against 10,000) when parsing and when writing.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "entity/mime_entity.h"
+#include "headers/mime_field.h"
+#include "sinks/buffer_output_stream.h"
+
+namespace qvmime {
+namespace {
+
+constexpr uint32_t kAttachments = 4;
+// Four attachments of this size make a message of about 64 MiB in base64.
+constexpr uint32_t kAttachmentBytes = 12 * 1024 * 1024;
+constexpr uint32_t kSmallPartBytes = 200;
+
+std::string RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+std::string TextOf(size_t n) {
+    static const char kLine[] = "The quick brown fox jumps over the lazy dog, again and again.\r\n";
+    std::string text;
+    while (text.size() < n) text += kLine;
+    text.resize(n);
+    return text;
+}
+
+// Writes an entity into memory and hands back the text.
+std::string Encode(MIMEEntity* message) {
+    MIMELibBufferOutputStream sink;
+    message->Write(&sink);
+    std::string text(sink.GetTotalSize(), '\0');
+    uint32_t length = static_cast<uint32_t>(text.size());
+    sink.CopyOut(reinterpret_cast<uint8_t*>(text.data()), &length);
+    return text;
+}
+
+// A text part and four base64 attachments, as a sender's client makes them.
+const std::string& LargeMessage() {
+    static const std::string text = [] {
+        static const std::string body = TextOf(16 * 1024);
+        static std::vector<std::string> attachments;
+        for (uint32_t i = 0; i < kAttachments; ++i) attachments.push_back(RandomBytes(kAttachmentBytes, i + 1));
+        auto* message = new MIMEEntity();
+        message->SetHeader("Subject", "Benchmark");
+        message->AddPartFromBuffer(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()));
+        for (const std::string& data : attachments) {
+            message->AddPartFromBuffer(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+        }
+        // The parts exist once the message is multipart.
+        message->GetPart(0)->SetHeader("Content-Type", "text/plain; charset=us-ascii");
+        for (uint32_t i = 1; i <= kAttachments; ++i) {
+            message->GetPart(i)->SetHeader("Content-Type", "application/octet-stream");
+            message->GetPart(i)->SetHeader("Content-Transfer-Encoding", "base64");
+        }
+        std::string encoded = Encode(message);
+        message->Release();
+        return encoded;
+    }();
+    return text;
+}
+
+// A multipart of n small parts, every part of its own type and encoding.
+MIMEEntity* ManyParts(uint32_t n, std::vector<std::string>& bodies) {
+    auto* message = new MIMEEntity();
+    bodies.assign(1, TextOf(kSmallPartBytes));
+    const std::string& body = bodies.front();
+    for (uint32_t i = 0; i < n; ++i) {
+        message->AddPartFromBuffer(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()));
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        MIMEEntity* part = message->GetPart(i);
+        part->SetHeader("Content-Type", "text/plain");
+        part->SetHeader("Content-Transfer-Encoding", i % 2 == 0 ? "quoted-printable" : "7bit");
+    }
+    return message;
+}
+
+void DecodeToMemory(const std::string& text) {
+    auto* entity = new MIMEEntity();
+    entity->DecodeToBuffer();
+    uint32_t code = entity->DecodeFromBuffer(reinterpret_cast<const uint8_t*>(text.data()),
+                                             static_cast<uint32_t>(text.size()));
+    benchmark::DoNotOptimize(code);
+    entity->Release();
+}
+
+void BM_DecodeLargeMultipartToMemory(benchmark::State& state) {
+    const std::string& text = LargeMessage();
+    for (auto _ : state) DecodeToMemory(text);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_DecodeLargeMultipartToMemory)->Unit(benchmark::kMillisecond);
+
+// The floor: one copy of the same bytes.
+void BM_CopyLargeMultipart(benchmark::State& state) {
+    const std::string& text = LargeMessage();
+    std::vector<char> target(text.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), text.data(), text.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_CopyLargeMultipart)->Unit(benchmark::kMillisecond);
+
+// Time should grow linearly: 10,000 parts cost about ten times 1,000.
+void BM_ParseManyParts(benchmark::State& state) {
+    std::vector<std::string> bodies;
+    MIMEEntity* message = ManyParts(static_cast<uint32_t>(state.range(0)), bodies);
+    const std::string text = Encode(message);
+    message->Release();
+    for (auto _ : state) DecodeToMemory(text);
+    state.counters["parts"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ParseManyParts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_WriteManyParts(benchmark::State& state) {
+    std::vector<std::string> bodies;
+    MIMEEntity* message = ManyParts(static_cast<uint32_t>(state.range(0)), bodies);
+    for (auto _ : state) {
+        MIMELibBufferOutputStream sink;
+        benchmark::DoNotOptimize(message->Write(&sink));
+    }
+    message->Release();
+    state.counters["parts"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_WriteManyParts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qvmime
+
+BENCHMARK_MAIN();

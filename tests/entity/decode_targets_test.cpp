@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "entity/mime_entity.h"
+#include "entity_test_support.h"
+#include "headers/heap_string.h"
+
+namespace qvmime {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::EntityRef;
+using testing_support::ReadFile;
+using testing_support::ScratchFolder;
+using testing_support::ToPathText;
+
+namespace fs = std::filesystem;
+
+std::string FolderOf(MIMEEntity* entity) { return ToPathText(entity->temporaryFolder().path()); }
+
+TEST(DecodeTargetsTest, DecodeToFileWithoutFolderMakesANewOwnedOne) {
+    auto* entity = new MIMEEntity();
+    std::string generated = FolderOf(entity);
+    ASSERT_TRUE(fs::is_directory(generated));
+    ASSERT_EQ(entity->DecodeToFile(nullptr), 0u);
+    std::string replaced = FolderOf(entity);
+    EXPECT_NE(replaced, generated);
+    EXPECT_FALSE(fs::exists(generated)) << "its first folder was its own";
+    EXPECT_TRUE(fs::is_directory(replaced));
+    EXPECT_TRUE(entity->temporaryFolder().IsOwned());
+    EXPECT_EQ(entity->GetContentKind(), kContentFile);
+    EXPECT_EQ(entity->decodeKind(), kContentFile);
+    entity->Release();
+    EXPECT_FALSE(fs::exists(replaced));
+}
+
+TEST(DecodeTargetsTest, CallersFolderIsCreatedAndNeverDeleted) {
+    ScratchFolder scratch;
+    fs::path folder = scratch.path() / "made" / "for" / "parts";
+    auto* entity = new MIMEEntity();
+    ASSERT_EQ(entity->DecodeToFile(folder.string().c_str()), 0u);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(entity->temporaryFolder().IsOwned());
+    void* context = nullptr;
+    ASSERT_EQ(MIMEEntity::OpenPartFile(entity, entity, &context), 1u);
+    entity->Release();
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::is_empty(folder));
+}
+
+TEST(DecodeTargetsTest, OpenPartFileMakesAFileInThePartsFolderThatTheSinkFills) {
+    EntityRef message;
+    message->DecodeToFile(nullptr);
+    EntityRef part(new MIMEEntity(*message.get()));
+    void* context = nullptr;
+    ASSERT_EQ(message->decodeTarget().onOpenPart(message->decodeTarget().context, part.get(), &context), 1u);
+    char path[260];
+    ASSERT_TRUE(part->GetContentFileName(path));
+    fs::path file(path);
+    EXPECT_EQ(file.parent_path(), fs::path(FolderOf(message.get())));
+    EXPECT_EQ(file.filename().string().rfind("qv", 0), 0u) << file;
+    const std::string body = "decoded body";
+    ASSERT_EQ(message->decodeTarget().onWrite(context, part.get(), Bytes(body), 6, 0), 0u);
+    ASSERT_EQ(message->decodeTarget().onWrite(context, part.get(), Bytes(body) + 6, 6, 1), 0u);
+    EXPECT_EQ(ReadFile(path), body);
+    EXPECT_EQ(message->decodeTarget().onEntity(message->decodeTarget().context, part.get()), 1u);
+}
+
+TEST(DecodeTargetsTest, LibraryCallbacksRefuseAnEntityThatIsNotLive) {
+    auto* gone = new MIMEEntity();
+    gone->Release();
+    int notAnEntity = 0;
+    void* context = nullptr;
+    for (void* handle : {static_cast<void*>(gone), static_cast<void*>(&notAnEntity), static_cast<void*>(nullptr)}) {
+        EXPECT_EQ(MIMEEntity::OpenPartFile(nullptr, handle, &context), 0u);
+        EXPECT_EQ(MIMEEntity::OpenPartMemory(nullptr, handle, &context), 0u);
+    }
+    EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(MIMEEntity::WritePartSink(nullptr, nullptr, Bytes("x"), 1, 1), 0u);
+}
+
+TEST(DecodeTargetsTest, DecodeToStreamKeepsTheCallersCallbacks) {
+    EntityRef entity;
+    int context = 0;
+    DecodeCallbacks callbacks;
+    callbacks.onEntity = [](void*, void*) -> uint32_t { return 1; };
+    callbacks.context = &context;
+    ASSERT_EQ(entity->DecodeToStream(callbacks), 0u);
+    EXPECT_EQ(entity->GetContentKind(), kContentStream);
+    EXPECT_EQ(entity->decodeTarget().onEntity, callbacks.onEntity);
+    EXPECT_EQ(entity->decodeTarget().onOpenPart, nullptr);
+    EXPECT_EQ(entity->decodeTarget().context, &context);
+}
+
+TEST(DecodeTargetsTest, APartOutlivingItsMessageElsewhereNeverDeletesTheMessagesFolder) {
+    auto* message = new MIMEEntity();
+    message->DecodeToFile(nullptr);
+    std::string folder = FolderOf(message);
+    auto* part = new MIMEEntity(*message);  // as the parser makes one
+    EntityRef other;
+    other->AddPart(part);
+    part->Release();
+    other.release()->Release();  // the part goes with the other message
+    EXPECT_TRUE(fs::is_directory(folder)) << "the message still uses it";
+    message->Release();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+}  // namespace
+}  // namespace qvmime

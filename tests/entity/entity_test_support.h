@@ -1,0 +1,100 @@
+// Helpers shared by the entity tests: an owning reference, an output stream
+// that records every write, and small file and folder helpers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "entity/mime_entity.h"
+#include "sinks/output_stream.h"
+
+namespace qvmime {
+
+// Reaches into an entity where a test needs a state that the operations
+// only reach through the parser.
+class MIMEEntityAccess {
+public:
+    static void MakeMultipart(MIMEEntity* entity) { entity->contentKind_ = kContentMultipart; }
+};
+
+}  // namespace qvmime
+
+namespace qvmime::testing_support {
+
+// Holds one reference on an entity and gives it back at the end of scope.
+class EntityRef {
+public:
+    EntityRef() : entity_(new MIMEEntity()) {}
+    explicit EntityRef(MIMEEntity* adopted) : entity_(adopted) {}
+    EntityRef(const EntityRef&) = delete;
+    EntityRef& operator=(const EntityRef&) = delete;
+    ~EntityRef() {
+        if (entity_ != nullptr) entity_->Release();
+    }
+    MIMEEntity* operator->() const { return entity_; }
+    MIMEEntity* get() const { return entity_; }
+    // Gives up the reference without releasing it.
+    MIMEEntity* release() {
+        MIMEEntity* e = entity_;
+        entity_ = nullptr;
+        return e;
+    }
+
+private:
+    MIMEEntity* entity_;
+};
+
+// Records every write: the bytes, and each call's length and end flag.
+class RecordingStream : public MIMELibOutputStream {
+public:
+    struct Call {
+        uint32_t length;
+        uint32_t end;
+    };
+    uint32_t Close() override { return 1; }
+    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override {
+        if (failWith != 0) return failWith;
+        if (length != 0) bytes.append(reinterpret_cast<const char*>(data), length);
+        calls.push_back({length, end});
+        return 0;
+    }
+    uint32_t EndWrites() const {
+        uint32_t n = 0;
+        for (const Call& c : calls) n += c.end != 0 ? 1 : 0;
+        return n;
+    }
+    std::string bytes;
+    std::vector<Call> calls;
+    uint32_t failWith = 0;
+};
+
+inline const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+inline uint32_t Length(const std::string& s) { return static_cast<uint32_t>(s.size()); }
+
+// A fresh folder under the system's temporary directory, removed at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Writes a file in the folder and returns its path as text.
+    std::string WriteFile(const std::string& name, const std::string& content) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path);
+// The header block exactly as the entity writes it.
+std::string HeaderText(MIMEEntity* entity);
+// Everything the entity writes.
+std::string WrittenText(MIMEEntity* entity);
+// Sets Content-Type with a boundary parameter.
+void SetMultipartType(MIMEEntity* entity, const char* type, const char* boundary);
+std::string ToPathText(const WideHeapString& path);
+
+}  // namespace qvmime::testing_support

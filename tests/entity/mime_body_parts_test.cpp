@@ -1,0 +1,105 @@
+#include "entity/mime_body_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entity/mime_entity.h"
+#include "entity/mime_stream.h"
+#include "entity/result_codes.h"
+#include "entity_test_support.h"
+#include "platform/live_objects.h"
+
+namespace qvmime {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::EntityRef;
+using testing_support::HeaderText;
+using testing_support::Length;
+using testing_support::RecordingStream;
+using testing_support::WrittenText;
+
+MIMEEntity* BufferLeaf(const std::string& body) {
+    auto* leaf = new MIMEEntity();
+    leaf->SetHeader("Content-Type", "text/plain");
+    leaf->AddPartFromBuffer(Bytes(body), Length(body));
+    return leaf;
+}
+
+TEST(MIMEBodyPartsTest, SecondAddOfAnEntityIsRefusedAndKeepsOneNode) {
+    EntityRef owner, child;
+    MIMEBodyParts& parts = owner->bodyParts();
+    EXPECT_TRUE(parts.Add(child.get()));
+    child->AddRef();  // the list's reference
+    EXPECT_FALSE(parts.Add(child.get()));
+    EXPECT_FALSE(parts.Add(nullptr));
+    EXPECT_EQ(parts.count(), 1u);
+    EXPECT_EQ(child->parentList(), &parts);
+    EXPECT_TRUE(parts.Remove(child.get()));
+    EXPECT_EQ(child->parentList(), nullptr);
+    child->Release();  // Remove gives no reference back
+    EXPECT_EQ(parts.count(), 0u);
+}
+
+TEST(MIMEBodyPartsTest, ChildSharedWithAnotherListKeepsItsLinkThere) {
+    EntityRef first, second, shared(BufferLeaf("shared"));
+    first->AddPart(shared.get());
+    second->AddPart(shared.get());
+    EXPECT_EQ(shared->parentList(), &second->bodyParts());
+    first.release()->Release();
+    EXPECT_EQ(shared->parentList(), &second->bodyParts());
+    EXPECT_EQ(shared->refCount(), 2u);
+}
+
+TEST(MIMEBodyPartsTest, CopyFromReleasesTheOldChildrenAndCopiesTheOthersInOrder) {
+    EntityRef source, target;
+    source->AddPartFromBuffer(Bytes("one"), 3);
+    source->AddPartFromFile("/two/file");
+    EntityRef old(BufferLeaf("old"));
+    target->AddPart(old.get());
+    MIMEEntity* dropped = nullptr;
+    target->AddPartFromBuffer(Bytes("dropped"), 7);
+    dropped = target->GetPart(1);
+
+    target->bodyParts().CopyFrom(source->bodyParts());
+    EXPECT_FALSE(platform::IsLiveObject(dropped, platform::LiveKind::kEntity));
+    EXPECT_EQ(old->refCount(), 1u);
+    EXPECT_EQ(old->parentList(), nullptr);
+    ASSERT_EQ(target->bodyParts().count(), 2u);
+    MIMEEntity* copy0 = target->bodyParts().GetAt(0);
+    MIMEEntity* copy1 = target->bodyParts().GetAt(1);
+    EXPECT_NE(copy0, source->GetPart(0));
+    EXPECT_EQ(copy0->parentList(), &target->bodyParts());
+    uint32_t length = 0;
+    ASSERT_TRUE(copy0->GetContentToBuffer(nullptr, &length));
+    EXPECT_EQ(length, 3u);
+    char path[260];
+    ASSERT_TRUE(copy1->GetContentFileName(path));
+    EXPECT_STREQ(path, "/two/file");
+    target->bodyParts().CopyFrom(target->bodyParts());  // onto itself: nothing changes
+    EXPECT_EQ(target->bodyParts().GetAt(0), copy0);
+}
+
+TEST(MIMEBodyPartsTest, StreamFedSecondOfThreeStopsAfterItsHeadersAndTheRestFollows) {
+    EntityRef owner, first(BufferLeaf("first")), third(BufferLeaf("third")), second;
+    second->SetHeader("Content-Type", "text/plain");
+    auto* stream = new MIMEStream(second.get(), MIMEStream::kAddPart);
+    second->AddPartFromStream(stream);
+    owner->AddPart(first.get());
+    owner->AddPart(second.get());
+    owner->AddPart(third.get());
+    RecordingStream out;
+    MIMEBodyParts& parts = owner->bodyParts();
+    ASSERT_EQ(parts.WriteParts(&out, "X"), codes::kPending);
+    EXPECT_EQ(parts.writeIndex(), 1u);
+    EXPECT_EQ(out.bytes, "\r\n--X\r\n" + WrittenText(first.get()) + "\r\n--X\r\n" + HeaderText(second.get()));
+    out.bytes.clear();
+    ASSERT_EQ(stream->Write(Bytes("pushed"), 6, 1), 0u);
+    EXPECT_EQ(out.bytes, "pushed\r\n--X\r\n" + WrittenText(third.get()) + "\r\n--X--\r\n");
+    EXPECT_EQ(out.EndWrites(), 1u);
+    delete stream;
+}
+
+}  // namespace
+}  // namespace qvmime

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "entity/mime_entity.h"
+#include "entity/mime_stream.h"
+#include "entity/result_codes.h"
+#include "entity_test_support.h"
+
+namespace qvmime {
+namespace {
+
+using testing_support::EntityRef;
+using testing_support::ScratchFolder;
+
+const uint8_t kFirst[] = {'f', 'i', 'r', 's', 't'};
+
+TEST(PartContentsTest, FirstContentIsKeptWithoutConversion) {
+    struct Case {
+        const char* name;
+        void (*add)(MIMEEntity*);
+        uint32_t kind;
+    };
+    const Case cases[] = {
+        {"file", [](MIMEEntity* e) { e->AddPartFromFile("/a/file"); }, kContentFile},
+        {"buffer", [](MIMEEntity* e) { e->AddPartFromBuffer(kFirst, 5); }, kContentBuffer},
+        {"stream", [](MIMEEntity* e) { e->AddPartFromStream(new MIMEStream(e, MIMEStream::kAddPart)); },
+         kContentStream},
+    };
+    for (const Case& c : cases) {
+        EntityRef entity;
+        c.add(entity.get());
+        EXPECT_EQ(entity->GetContentKind(), c.kind) << c.name;
+        EXPECT_EQ(entity->GetPartCount(), 1u) << c.name;
+        delete entity->stream();
+    }
+}
+
+TEST(PartContentsTest, SecondContentMovesTheFirstIntoAPartWithoutHeaders) {
+    EntityRef message;
+    message->SetHeader("Subject", "stays with the message");
+    ASSERT_TRUE(message->AddPartFromBuffer(kFirst, 5));
+    ASSERT_TRUE(message->AddPartFromFile("/a/second"));
+    ASSERT_TRUE(message->IsMultipart());
+    ASSERT_EQ(message->GetPartCount(), 2u);
+    EXPECT_EQ(message->GetHeaderCount(), 1u);
+    uint32_t length = 0;
+    EXPECT_FALSE(message->GetContentToBuffer(nullptr, &length));
+
+    MIMEEntity* first = message->GetPart(0);
+    EXPECT_EQ(first->GetContentKind(), kContentBuffer);
+    EXPECT_EQ(first->GetHeaderCount(), 0u);
+    uint8_t out[5] = {};
+    length = 5;
+    ASSERT_TRUE(first->GetContentToBuffer(out, &length));
+    EXPECT_EQ(std::memcmp(out, kFirst, 5), 0);
+
+    MIMEEntity* second = message->GetPart(1);
+    char path[260];
+    ASSERT_TRUE(second->GetContentFileName(path));
+    EXPECT_STREQ(path, "/a/second");
+    // Parts made for added content get a folder of their own.
+    EXPECT_TRUE(second->temporaryFolder().IsOwned());
+
+    ASSERT_TRUE(message->AddPartFromBuffer(kFirst, 2));
+    ASSERT_EQ(message->GetPartCount(), 3u);
+    EXPECT_EQ(message->GetPart(0), first);  // no second conversion
+    length = 0;
+    ASSERT_TRUE(message->GetPart(2)->GetContentToBuffer(nullptr, &length));
+    EXPECT_EQ(length, 2u);
+}
+
+TEST(PartContentsTest, EachAddedStreamFeedsThePartThatHoldsIt) {
+    EntityRef message;
+    auto* first = new MIMEStream(message.get(), MIMEStream::kAddPart);
+    ASSERT_TRUE(message->AddPartFromStream(first));
+    auto* second = new MIMEStream(message.get(), MIMEStream::kAddPart);
+    ASSERT_TRUE(message->AddPartFromStream(second));
+    ASSERT_EQ(message->GetPartCount(), 2u);
+    EXPECT_EQ(first->entity(), message->GetPart(0));
+    EXPECT_EQ(second->entity(), message->GetPart(1));
+    EXPECT_EQ(message->GetPart(0)->stream(), first);
+    EXPECT_EQ(message->GetPart(1)->stream(), second);
+    EXPECT_EQ(message->stream(), nullptr);
+    // The streams gave back their references on the message when they moved.
+    EXPECT_EQ(message->refCount(), 1u);
+    EXPECT_EQ(message->GetPart(0)->refCount(), 2u);
+    delete first;
+    EXPECT_EQ(message->GetPart(0)->stream(), nullptr);
+    EXPECT_EQ(message->GetPart(0)->refCount(), 1u);
+    delete second;
+}
+
+TEST(PartContentsTest, AddPartTwiceKeepsOnePartAndOneReference) {
+    EntityRef message, part;
+    ASSERT_TRUE(message->AddPart(part.get()));
+    ASSERT_TRUE(message->AddPart(part.get()));
+    EXPECT_EQ(message->GetPartCount(), 1u);
+    EXPECT_EQ(message->bodyParts().count(), 1u);
+    EXPECT_EQ(part->refCount(), 2u);
+    EXPECT_FALSE(message->AddPart(nullptr));
+}
+
+TEST(PartContentsTest, AddPartAfterContentConvertsFirst) {
+    EntityRef message, part;
+    message->AddPartFromBuffer(kFirst, 5);
+    ASSERT_TRUE(message->AddPart(part.get()));
+    ASSERT_EQ(message->GetPartCount(), 2u);
+    EXPECT_EQ(message->GetPart(0)->GetContentKind(), kContentBuffer);
+    EXPECT_EQ(message->GetPart(1), part.get());
+}
+
+TEST(PartContentsTest, AddPartRefusesToMakeACycleAndChangesNothing) {
+    EntityRef root, middle, leaf;
+    leaf->AddPartFromBuffer(kFirst, 5);
+    middle->AddPart(leaf.get());
+    root->AddPart(middle.get());
+    struct Case {
+        const char* name;
+        MIMEEntity* entity;
+        MIMEEntity* part;
+    };
+    const Case cases[] = {
+        {"itself", root.get(), root.get()},
+        {"into its part", middle.get(), root.get()},
+        {"into its grandchild", leaf.get(), root.get()},
+        {"a leaf into itself", leaf.get(), leaf.get()},
+    };
+    for (const Case& c : cases) {
+        uint32_t kind = c.entity->GetContentKind();
+        uint32_t parts = c.entity->GetPartCount();
+        uint32_t refs = c.part->refCount();
+        EXPECT_FALSE(c.entity->AddPart(c.part)) << c.name;
+        EXPECT_EQ(c.entity->GetContentKind(), kind) << c.name;
+        EXPECT_EQ(c.entity->GetPartCount(), parts) << c.name;
+        EXPECT_EQ(c.part->refCount(), refs) << c.name;
+    }
+}
+
+TEST(PartContentsTest, DecodeFromFileReportsAMissingFileAndSucceedsOnAnEmptyOne) {
+    ScratchFolder folder;
+    EntityRef entity;
+    EXPECT_EQ(entity->DecodeFromFile((folder.path() / "missing.eml").string().c_str()), codes::kFileNotFound);
+    std::string empty = folder.WriteFile("empty.eml", "");
+    EXPECT_EQ(entity->DecodeFromFile(empty.c_str()), 0u);
+    EXPECT_EQ(entity->GetHeaderCount(), 0u);
+}
+
+}  // namespace
+}  // namespace qvmime
