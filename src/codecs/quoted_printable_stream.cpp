@@ -1,6 +1,7 @@
 #include "codecs/quoted_printable_stream.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -106,6 +107,28 @@ constexpr std::array<int8_t, 256> kHexValues = [] {
     }
     return table;
 }();
+
+// The first "=" in [p, stop), or null. Runs between escapes are mostly
+// short, so the first bytes are searched eight at a time in place (a
+// library call costs more than it saves there) and the rest by memchr.
+inline const uint8_t* FindEscape(const uint8_t* p, const uint8_t* stop) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHighs = 0x8080808080808080u;
+        constexpr size_t kWordsInPlace = 4;
+        for (size_t i = 0; i < kWordsInPlace && stop - p >= 8; ++i, p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            word ^= kOnes * kEscapeChar;  // a zero byte where "=" stood
+            // The lowest set bit marks the first zero byte exactly.
+            const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+            if (zeros != 0) {
+                return p + std::countr_zero(zeros) / 8;
+            }
+        }
+    }
+    return static_cast<const uint8_t*>(std::memchr(p, kEscapeChar, static_cast<size_t>(stop - p)));
+}
 
 inline bool IsSoftBreakSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }
 
@@ -266,8 +289,8 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
     };
     while (p < stop) {
         if (!inEscape_) {
-            const void* found = std::memchr(p, kEscapeChar, static_cast<size_t>(stop - p));
-            const uint8_t* const runStop = found ? static_cast<const uint8_t*>(found) : stop;
+            const uint8_t* const found = FindEscape(p, stop);
+            const uint8_t* const runStop = found ? found : stop;
             if (runStop > p) {
                 const uint8_t* const run = p;
                 p = runStop;
