@@ -13,8 +13,8 @@ using qvmime::MIMEHeaders;
 
 constexpr uint32_t kReadPieceSize = 4096;
 
-// A header block as real mail carries it: trace fields, addresses, folded
-// values, parameters in both forms, then the empty line.
+// A header block of 20 fields as real mail carries it: trace fields,
+// addresses, folded values, parameters in both forms, then the empty line.
 std::string TypicalBlock() {
     return "Return-Path: <sender@example.org>\r\n"
            "Received: from mail.example.org (mail.example.org [192.0.2.10])\r\n"
@@ -41,7 +41,6 @@ std::string TypicalBlock() {
            "Content-Language: en-US\r\n"
            "Content-Disposition: inline; filename*=utf-8''report%20Q4.txt; size=1024\r\n"
            "Thread-Index: AdkT6y8BQZ5w3m9SQk2tnJxR0a1b2c==\r\n"
-           "X-Spam-Status: No, score=-0.1 required=5.0\r\n"
            "\r\n";
 }
 
