@@ -94,7 +94,7 @@ TEST(QuotedPrintableEncodeStream, EscapesExactlyTheSpecialCharactersAmongPrintab
 }
 
 TEST(QuotedPrintableEncodeStream, EndsWithAnEmptyCallAsWithTheLastData) {
-    for (const std::string input : std::vector<std::string>{"", "abc", "abc ", "abc\t", "a\r\n", "=.", Repeat('q', 200)}) {
+    for (const std::string& input : std::vector<std::string>{"", "abc", "abc ", "abc\t", "a\r\n", "=.", Repeat('q', 200)}) {
         EXPECT_EQ(Joined(Encode(input)), Joined(Encode(input, {}, EndForm::kEmptyCall))) << input;
     }
     // A line that is full when the data ends gets its soft line break before
