@@ -1,6 +1,6 @@
 # Checks what the built library exports against the export list.
 #   cmake -DLIBRARY=<.so or .dll> -DDEF_FILE=<qvmime64.def> -DHEADER=<qvmime.h> -DTOOL=<nm or objdump>
-#         -DWINDOWS=<ON|OFF> -P check_exports.cmake
+#         -DWINDOWS=<ON|OFF> [-DWINDRES=<windres> -DVERSION=<x.y.z>] -P check_exports.cmake
 # The DLL must export exactly the names of the list (by name), carry a
 # version resource naming the product; the Linux library must export those
 # names plus the two last-error accessors and nothing else, with a soname.
@@ -42,10 +42,12 @@ if(WINDOWS)
     string(STRIP "${name}" name)
     list(APPEND actual ${name})
   endforeach()
-  file(READ ${LIBRARY} image HEX)
-  # "ProductName" in UTF-16, as a version resource stores its keys.
-  if(NOT image MATCHES "500072006f0064007500630074004e0061006d0065")
-    message(FATAL_ERROR "${LIBRARY} carries no version resource with a product name")
+  # The version resource that the DLL carries names the product and its
+  # version.
+  execute_process(COMMAND ${WINDRES} -i ${LIBRARY} -O rc OUTPUT_VARIABLE resources RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT resources MATCHES "VALUE \"ProductName\", \"qvmime\""
+     OR NOT resources MATCHES "VALUE \"ProductVersion\", \"${VERSION}\"")
+    message(FATAL_ERROR "${LIBRARY} carries no version resource naming qvmime ${VERSION}:\n${resources}")
   endif()
 else()
   list(APPEND expected QVMIMEGetLastError QVMIMESetLastError)

@@ -2,7 +2,8 @@
 # against the installed copy twice, through pkg-config and through the CMake
 # package, and runs both.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DC_COMPILER=...
-#         -DGENERATOR=... [-DTOOLCHAIN_FILE=... -DRUNNER=wine] -P check_install.cmake
+#         -DGENERATOR=... [-DTOOLCHAIN_FILE=... -DRUNNER=wine -DEXE_SUFFIX=.exe]
+#         -P check_install.cmake
 
 function(run_checked)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -37,9 +38,10 @@ set(ENV{PKG_CONFIG_PATH} "")
 run_checked(pkg-config --cflags --libs qvmime)
 string(STRIP "${last_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-set(pc_program ${WORK_DIR}/consumer_pkgconfig${CMAKE_EXECUTABLE_SUFFIX})
+set(pc_program ${WORK_DIR}/consumer_pkgconfig)
 if(RUNNER)
-  set(pc_program ${prefix}/bin/consumer_pkgconfig.exe)
+  # Next to the installed DLLs, where Windows looks for them.
+  set(pc_program ${prefix}/bin/consumer_pkgconfig${EXE_SUFFIX})
   run_checked(${C_COMPILER} -std=c89 -Wall -Wextra -pedantic -Werror ${SOURCE_DIR}/consumer.c ${flags}
               -o ${pc_program})
 else()
@@ -58,5 +60,5 @@ run_checked(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/consumer_build -G $
             -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} ${toolchain_args}
             -DCMAKE_BUILD_RPATH=${lib_dir} -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${prefix}/bin)
 run_checked(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer_build)
-run_checked(${RUNNER} ${prefix}/bin/consumer${CMAKE_EXECUTABLE_SUFFIX})
+run_checked(${RUNNER} ${prefix}/bin/consumer${EXE_SUFFIX})
 message(STATUS "CMake package: ${last_output}")
