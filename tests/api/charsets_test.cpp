@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "qvmime/qvmime.h"
 
@@ -63,5 +64,44 @@ TEST(ConvertCharsetToString, FollowsTheOutBufferConvention) {
     EXPECT_STREQ(buffer, "windows-1250");
     EXPECT_EQ(QVMIMEGetLastError(), 42u);
 }
+
+#ifdef _WIN32
+// A caller thread that chose single-threaded COM before calling keeps it, and
+// its lookups still reach the system's service (the fallback table has no
+// name for 28605).
+TEST(ConvertCharsetToString, AnswersOnAThreadThatChoseSingleThreadedCom) {
+    using InitializeFunction = HRESULT(WINAPI*)(void*, DWORD);
+    using UninitializeFunction = void(WINAPI*)();
+    constexpr DWORD kMultithreaded = 0x0;
+    constexpr DWORD kApartmentThreaded = 0x2;
+    constexpr HRESULT kChangedMode = static_cast<HRESULT>(0x80010106);
+    HMODULE ole = LoadLibraryA("ole32.dll");
+    ASSERT_NE(ole, nullptr);
+    const auto initialize =
+        reinterpret_cast<InitializeFunction>(reinterpret_cast<void*>(GetProcAddress(ole, "CoInitializeEx")));
+    const auto uninitialize =
+        reinterpret_cast<UninitializeFunction>(reinterpret_cast<void*>(GetProcAddress(ole, "CoUninitialize")));
+    ASSERT_NE(initialize, nullptr);
+    ASSERT_NE(uninitialize, nullptr);
+
+    HRESULT first = E_FAIL;
+    HRESULT afterwards = S_OK;
+    std::string name;
+    std::thread caller([&] {
+        first = initialize(nullptr, kApartmentThreaded);
+        char buffer[64] = {};
+        QVMIME_U32 length = sizeof buffer;
+        if (QVMIMEConvertCharsetToString(28605, buffer, &length) == 1) name = buffer;
+        afterwards = initialize(nullptr, kMultithreaded);
+        if (SUCCEEDED(afterwards)) uninitialize();
+        uninitialize();
+    });
+    caller.join();
+    FreeLibrary(ole);
+    EXPECT_EQ(first, S_OK);
+    EXPECT_EQ(name, "iso-8859-15");
+    EXPECT_EQ(afterwards, kChangedMode);
+}
+#endif
 
 }  // namespace
