@@ -1,0 +1,26 @@
+// Media types and file-name extensions, from the system's registry as the
+// library reads it.
+#ifndef QVMIME_TOOLS_QVMIME_CONTENT_TYPES_H
+#define QVMIME_TOOLS_QVMIME_CONTENT_TYPES_H
+
+#include <string>
+
+namespace qvmime::tool {
+
+// The content type registered for the file name's extension, or
+// "application/octet-stream" when none is.
+std::string ContentTypeOfFile(const std::string& fileName);
+
+// The transfer encoding for a file: the library's choice, except that
+// "binary" becomes "base64" so that the message stays fit for mail
+// transports that carry lines of text only.
+std::string TransferEncodingOfFile(const std::string& fileName);
+
+// An extension (with its dot) for a media type: the first of a list of
+// common extensions that the registry maps to the type, else a built-in one
+// for the most common types, else ".bin".
+std::string ExtensionForMediaType(const std::string& mediaType);
+
+}  // namespace qvmime::tool
+
+#endif

@@ -1,0 +1,53 @@
+// Reading an entity's header fields and parameters through the public
+// interface, with the size-query-then-copy dance done once here.
+#ifndef QVMIME_TOOLS_QVMIME_ENTITY_FIELDS_H
+#define QVMIME_TOOLS_QVMIME_ENTITY_FIELDS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qvmime/qvmime.h"
+
+namespace qvmime::tool {
+
+struct HeaderField {
+    std::string name;
+    std::string value;  // without parameters, as the library holds it
+};
+
+struct Parameter {
+    std::string name;  // without the "*" of the extended form
+    std::string value;
+    std::string charset;
+    std::string language;
+};
+
+// Every header field of the entity, in order.
+std::vector<HeaderField> ReadHeaderFields(QVMIME_HANDLE entity);
+
+// The parameters of the field at a zero-based index, in order.
+std::vector<Parameter> ReadParameters(QVMIME_HANDLE entity, uint32_t fieldIndex);
+
+// The zero-based index of the first field with that name (any case).
+std::optional<uint32_t> FindFieldIndex(QVMIME_HANDLE entity, const char* name);
+
+// The value of the first field with that name, trimmed, or none.
+std::optional<std::string> FieldValue(QVMIME_HANDLE entity, const char* name);
+
+// The entity's media type in lower case ("text/plain" when it has no
+// Content-Type field) and transfer encoding ("7bit" when none).
+std::string MediaTypeOf(QVMIME_HANDLE entity);
+std::string TransferEncodingOf(QVMIME_HANDLE entity);
+
+// Whether the entity is multipart for the library (has a part list).
+bool IsMultipartEntity(QVMIME_HANDLE entity);
+
+// The parts of a multipart entity, each with a reference of its own that the
+// caller gives back with QVMIMERelease; empty for a leaf.
+std::vector<QVMIME_HANDLE> PartsOf(QVMIME_HANDLE entity);
+
+}  // namespace qvmime::tool
+
+#endif

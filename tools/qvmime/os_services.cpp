@@ -1,0 +1,414 @@
+// The one file of the tool that talks to the operating system.
+#include "os_services.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#endif
+
+namespace qvmime::tool {
+namespace {
+
+const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string FormatMessageDate(const std::tm& local, long offsetMinutes) {
+    char sign = offsetMinutes < 0 ? '-' : '+';
+    long magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %d %s %d %02d:%02d:%02d %c%02ld%02ld",
+                  kDayNames[local.tm_wday % 7], local.tm_mday, kMonthNames[local.tm_mon % 12],
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, sign,
+                  magnitude / 60, magnitude % 60);
+    return text;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string narrow(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(size - 1));
+    return narrow;
+}
+
+HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+uint32_t LastCode() {
+    DWORD code = GetLastError();
+    return code == 0 ? 31u : static_cast<uint32_t>(code);
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int, char**) {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void PrepareStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+bool StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+InputFile::~InputFile() {
+    if (owned_) CloseHandle(AsHandle(handle_));
+}
+
+uint32_t InputFile::Open(const std::string& path) {
+    if (path == "-") {
+        handle_ = reinterpret_cast<intptr_t>(GetStdHandle(STD_INPUT_HANDLE));
+        owned_ = false;
+        return 0;
+    }
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastCode();
+    handle_ = reinterpret_cast<intptr_t>(file);
+    owned_ = true;
+    return 0;
+}
+
+uint32_t InputFile::Read(void* buffer, size_t capacity, size_t* count) {
+    DWORD done = 0;
+    DWORD want = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+    if (!ReadFile(AsHandle(handle_), buffer, want, &done, nullptr)) {
+        DWORD code = GetLastError();
+        // The writer of a pipe closing its end is the end of the input.
+        if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) {
+            *count = 0;
+            return 0;
+        }
+        return code == 0 ? 31u : static_cast<uint32_t>(code);
+    }
+    *count = done;
+    return 0;
+}
+
+int64_t InputFile::Size() const {
+    if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return -1;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(AsHandle(handle_), &size)) return -1;
+    return size.QuadPart;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+uint32_t OutputFile::Create(const std::string& path, bool exclusive) {
+    if (path == "-") {
+        handle_ = reinterpret_cast<intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE));
+        owned_ = false;
+        return 0;
+    }
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                              exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastCode();
+    handle_ = reinterpret_cast<intptr_t>(file);
+    owned_ = true;
+    return 0;
+}
+
+uint32_t OutputFile::Write(const void* data, size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        DWORD piece = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+        DWORD done = 0;
+        if (!WriteFile(AsHandle(handle_), bytes, piece, &done, nullptr)) return LastCode();
+        bytes += done;
+        length -= done;
+    }
+    return 0;
+}
+
+uint32_t OutputFile::Close() {
+    uint32_t code = 0;
+    if (owned_ && !CloseHandle(AsHandle(handle_))) code = LastCode();
+    owned_ = false;
+    handle_ = -1;
+    return code;
+}
+
+uint32_t MakeFolder(const std::string& path) {
+    if (CreateDirectoryW(Widen(path).c_str(), nullptr)) return 0;
+    return LastCode();
+}
+
+bool IsFolder(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+uint32_t RemoveFile(const std::string& path) {
+    if (DeleteFileW(Widen(path).c_str())) return 0;
+    return LastCode();
+}
+
+std::string LocalMessageDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_s(&local, &now);
+    TIME_ZONE_INFORMATION zone;
+    DWORD kind = GetTimeZoneInformation(&zone);
+    long bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
+    return FormatMessageDate(local, -bias);
+}
+
+std::string UniqueToken() {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lu.%llu", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long long>(GetTickCount64()));
+    std::random_device device;
+    return std::string(text) + "." + std::to_string(device());
+}
+
+bool ConvertFromUtf8(const std::string& text, const std::string&, uint32_t codePage, std::string* out) {
+    out->clear();
+    if (text.empty()) return true;
+    if (codePage == 0) return false;
+    std::wstring wide = Widen(text);
+    BOOL lossy = FALSE;
+    // Code pages such as UTF-7 and the ISO-2022 family refuse the lossy flag.
+    BOOL* lossyFlag = codePage == 65000 || codePage == 65001 || (codePage >= 50220 && codePage <= 50229)
+                          ? nullptr : &lossy;
+    int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                   nullptr, lossyFlag);
+    if (size <= 0 || lossy) return false;
+    out->resize(static_cast<size_t>(size));
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out->data(), size, nullptr,
+                        nullptr);
+    return true;
+}
+
+#else
+
+namespace {
+
+// errno in the Windows numbering the library uses for the same failures.
+uint32_t CodeOfErrno(int error) {
+    switch (error) {
+    case ENOENT: return kCodeFileNotFound;
+    case ENOTDIR: return kCodePathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kCodeAccessDenied;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EEXIST: return kCodeFileExists;
+    case ENOSPC: return 112;
+    case EROFS: return 19;
+    case ENAMETOOLONG: return 206;
+    case ENOMEM: return 8;
+    default: return 31;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+void PrepareStandardStreams() {}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+InputFile::~InputFile() {
+    if (owned_) close(static_cast<int>(handle_));
+}
+
+uint32_t InputFile::Open(const std::string& path) {
+    if (path == "-") {
+        handle_ = STDIN_FILENO;
+        owned_ = false;
+        return 0;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return CodeOfErrno(errno);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        return kCodeAccessDenied;
+    }
+    handle_ = fd;
+    owned_ = true;
+    return 0;
+}
+
+uint32_t InputFile::Read(void* buffer, size_t capacity, size_t* count) {
+    for (;;) {
+        ssize_t done = read(static_cast<int>(handle_), buffer, capacity);
+        if (done >= 0) {
+            *count = static_cast<size_t>(done);
+            return 0;
+        }
+        if (errno != EINTR) return CodeOfErrno(errno);
+    }
+}
+
+int64_t InputFile::Size() const {
+    struct stat info;
+    if (fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+uint32_t OutputFile::Create(const std::string& path, bool exclusive) {
+    if (path == "-") {
+        handle_ = STDOUT_FILENO;
+        owned_ = false;
+        return 0;
+    }
+    // O_EXCL also refuses an existing symbolic link, so a link planted in
+    // the folder is never followed.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0) return CodeOfErrno(errno);
+    handle_ = fd;
+    owned_ = true;
+    return 0;
+}
+
+uint32_t OutputFile::Write(const void* data, size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        ssize_t done = write(static_cast<int>(handle_), bytes, length);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return CodeOfErrno(errno);
+        }
+        bytes += done;
+        length -= static_cast<size_t>(done);
+    }
+    return 0;
+}
+
+uint32_t OutputFile::Close() {
+    uint32_t code = 0;
+    if (owned_ && close(static_cast<int>(handle_)) != 0) code = CodeOfErrno(errno);
+    owned_ = false;
+    handle_ = -1;
+    return code;
+}
+
+uint32_t MakeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) == 0) return 0;
+    return CodeOfErrno(errno);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+uint32_t RemoveFile(const std::string& path) {
+    if (unlink(path.c_str()) == 0) return 0;
+    return CodeOfErrno(errno);
+}
+
+std::string LocalMessageDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return FormatMessageDate(local, local.tm_gmtoff / 60);
+}
+
+std::string UniqueToken() {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    std::random_device device;
+    return std::to_string(static_cast<long long>(now.tv_sec)) + "." + std::to_string(now.tv_usec) + "." +
+           std::to_string(getpid()) + "." + std::to_string(device());
+}
+
+bool ConvertFromUtf8(const std::string& text, const std::string& charset, uint32_t, std::string* out) {
+    out->clear();
+    iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string input = text;
+    char* in = input.data();
+    size_t inLeft = input.size();
+    std::string buffer(input.size() * 8 + 16, '\0');
+    char* outPointer = buffer.data();
+    size_t outLeft = buffer.size();
+    bool ok = iconv(converter, &in, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1) &&
+              iconv(converter, nullptr, nullptr, &outPointer, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(converter);
+    if (!ok) return false;
+    buffer.resize(buffer.size() - outLeft);
+    *out = buffer;
+    return true;
+}
+
+#endif
+
+bool WriteStandardOutput(const void* data, size_t length) {
+    return std::fwrite(data, 1, length, stdout) == length;
+}
+
+void WriteStandardError(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+bool FlushStandardOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+uint32_t MakeFolders(const std::string& path) {
+    if (path.empty() || IsFolder(path)) return 0;
+    size_t cut = path.find_last_of("/\\");
+    if (cut != std::string::npos && cut > 0) {
+        std::string parent = path.substr(0, cut);
+        // A drive root ("C:") needs no creating.
+        if (!(parent.size() == 2 && parent[1] == ':')) {
+            uint32_t code = MakeFolders(parent);
+            if (code != 0) return code;
+        }
+    }
+    uint32_t code = MakeFolder(path);
+    if ((code == kCodeFileExists || code == kCodeAlreadyExists) && IsFolder(path)) return 0;
+    return code;
+}
+
+}  // namespace qvmime::tool

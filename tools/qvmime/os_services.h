@@ -1,0 +1,107 @@
+// The few operating-system services the tool needs: UTF-8 command lines,
+// files and folders by UTF-8 path, terminals, the local time. Everything that
+// includes an OS header lives in os_services.cpp.
+#ifndef QVMIME_TOOLS_QVMIME_OS_SERVICES_H
+#define QVMIME_TOOLS_QVMIME_OS_SERVICES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvmime::tool {
+
+// Codes of file and system calls, in the numbering the library reports
+// (the Windows error codes) on every build.
+constexpr uint32_t kCodeFileNotFound = 2;
+constexpr uint32_t kCodePathNotFound = 3;
+constexpr uint32_t kCodeAccessDenied = 5;
+constexpr uint32_t kCodeFileExists = 80;
+constexpr uint32_t kCodeAlreadyExists = 183;
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// The program's arguments after the program name, as UTF-8 (on Windows read
+// from the UTF-16 command line, so that any file name survives).
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Puts standard input and output in binary mode (Windows) and makes the
+// console show UTF-8.
+void PrepareStandardStreams();
+
+// Whether standard error is a terminal.
+bool StandardErrorIsTerminal();
+
+// Writes bytes to standard output or standard error; false when it fails.
+bool WriteStandardOutput(const void* data, size_t length);
+void WriteStandardError(const std::string& text);
+bool FlushStandardOutput();
+
+// A file opened for reading, or standard input for the path "-".
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens the file; returns 0 or the code of the failure.
+    uint32_t Open(const std::string& path);
+    // Reads up to capacity bytes; *count 0 at the end. Returns 0 or a code.
+    uint32_t Read(void* buffer, size_t capacity, size_t* count);
+    // The size of a regular file, or -1 when unknown (a pipe, a terminal).
+    int64_t Size() const;
+
+private:
+    intptr_t handle_ = -1;
+    bool owned_ = false;
+};
+
+// A file opened for writing, or standard output for the path "-".
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the file; when exclusive, fails with kCodeFileExists when any
+    // entry of that name exists (a link included), else truncates it.
+    uint32_t Create(const std::string& path, bool exclusive);
+    uint32_t Write(const void* data, size_t length);
+    // Closes the file; returns 0 or the code of a failed final write.
+    uint32_t Close();
+
+private:
+    intptr_t handle_ = -1;
+    bool owned_ = false;
+};
+
+// Creates one folder; returns 0, kCodeFileExists/kCodeAlreadyExists when an
+// entry of that name exists, or another code.
+uint32_t MakeFolder(const std::string& path);
+// Creates a folder and its missing parents; an existing folder is fine.
+uint32_t MakeFolders(const std::string& path);
+// Whether the path names an existing folder.
+bool IsFolder(const std::string& path);
+// Deletes a file; returns 0 or a code.
+uint32_t RemoveFile(const std::string& path);
+
+// The local time as a message date: "Tue, 22 Dec 2026 17:30:05 +0100".
+std::string LocalMessageDate();
+// A text that differs between runs and processes, for unique identifiers.
+std::string UniqueToken();
+
+// Converts UTF-8 text into a character set, named (used on Linux) and as a
+// Windows code page (used on Windows; 0 when unknown). Returns false when the
+// character set is unknown or a character has no form in it.
+bool ConvertFromUtf8(const std::string& text, const std::string& charset, uint32_t codePage,
+                     std::string* out);
+
+}  // namespace qvmime::tool
+
+#endif

@@ -1,0 +1,47 @@
+// What the tool prints: exit codes, error messages that name the file and
+// the code in words and number, and lined-up columns.
+#ifndef QVMIME_TOOLS_QVMIME_OUTPUT_H
+#define QVMIME_TOOLS_QVMIME_OUTPUT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvmime::tool {
+
+constexpr int kExitDone = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitFailure = 2;
+
+// A code of the library or of the system in words and number:
+// "file not found (2)", "multipart content type without boundary (0xC0EA0045)".
+std::string CodeInWords(uint32_t code);
+
+// Prints "qvmime: cannot ACTION 'SUBJECT': CODE IN WORDS" and returns kExitFailure.
+int ReportFailure(const std::string& action, const std::string& subject, uint32_t code);
+// Prints "qvmime: 'SUBJECT': MESSAGE" and returns kExitFailure.
+int ReportBadInput(const std::string& subject, const std::string& message);
+// Prints "qvmime COMMAND: MESSAGE" and a pointer to the help; returns kExitUsage.
+int ReportUsage(const std::string& command, const std::string& message);
+// Prints a warning that does not change the exit code.
+void ReportWarning(const std::string& message);
+
+// Writes text and a line end to standard output.
+void PrintLine(const std::string& text);
+// Writes text as it is to standard output.
+void PrintText(const std::string& text);
+
+// Rows of cells printed with every column but the last padded to its widest
+// cell, two spaces apart.
+class Columns {
+public:
+    void AddRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+    void Print() const;
+
+private:
+    std::vector<std::vector<std::string>> rows_;
+};
+
+}  // namespace qvmime::tool
+
+#endif
