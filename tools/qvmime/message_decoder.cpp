@@ -5,6 +5,7 @@
 #include "entity_fields.h"
 #include "os_services.h"
 #include "output.h"
+#include "text_encoding.h"
 
 namespace qvmime::tool {
 namespace {

@@ -30,6 +30,7 @@ const CodeName kCodeNames[] = {
     {87, "invalid parameter"},
     {110, "cannot open the file"},
     {112, "disk full"},
+    {120, "not implemented"},
     {123, "invalid name"},
     {183, "file exists"},
     {206, "name too long"},

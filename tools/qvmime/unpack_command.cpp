@@ -12,6 +12,7 @@
 #include "message_decoder.h"
 #include "os_services.h"
 #include "output.h"
+#include "text_encoding.h"
 
 namespace qvmime::tool {
 namespace {

@@ -1,0 +1,71 @@
+# Names from a message are outside input: whatever they say, unpack writes
+# only new files inside its folder.
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+
+# The tool runs two levels below the test's folder, so a climb out of the
+# target folder would land in the test's folder, where it is seen.
+set(cwd "${WORK}/a/b")
+file(MAKE_DIRECTORY "${cwd}/out")
+file(WRITE "${cwd}/out/keep.txt" "original\n")
+file(WRITE "${WORK}/outside.txt" "outside\n")
+file(CREATE_LINK "../../../outside.txt" "${cwd}/out/link.txt" RESULT link_result SYMBOLIC)
+
+qv_run(r ARGS unpack "${DATA}/hostile_names.eml" -o out DIR "${cwd}")
+qv_expect_rc(r 0 "unpack of hostile names")
+
+string(REPEAT "L" 196 long_stem)
+# name in the message -> name written
+set(cases
+    "../../etc/passwd"                "passwd"
+    "/abs/path"                       "path"
+    "C:\\x"                           "x"
+    "CON"                             "_CON"
+    "nul.txt"                         "_nul.txt"
+    "COM1"                            "_COM1"
+    "a%01b%1B%5B31m%0Dc.txt"          "a_b_[31m_c.txt"
+    "same.txt"                        "same.txt"
+    "same.txt (twice)"                "same (2).txt"
+    ".."                              "part-1.10.txt"
+    "."                               "part-1.11.txt"
+    "\\\\server\\share\\unc.txt"      "unc.txt"
+    "%2E%2E%2F%2E%2E%2Fescape.txt"    "escape.txt"
+    "keep.txt (exists)"               "keep (2).txt"
+    "trail.txt. . "                   "trail.txt"
+    "C:drive.txt"                     "C_drive.txt"
+    "=?utf-8?Q?=2E=2E/=2E=2E/ew.txt?=" "ew.txt"
+    "300 L and .txt"                  "${long_stem}.txt"
+    "link.txt (a link exists)"        "link (2).txt")
+set(expected "keep.txt" "link.txt")
+set(number 0)
+while(cases)
+  list(POP_FRONT cases given name)
+  math(EXPR number "${number} + 1")
+  list(APPEND expected "${name}")
+  set(path "${cwd}/out/${name}")
+  if(EXISTS "${path}")
+    file(READ "${path}" content)
+    qv_expect_equal("${content}" "part ${number}\r\n" "part named '${given}' lands in '${name}'")
+  else()
+    message(SEND_ERROR "FAILED: part named '${given}' did not land in '${name}'")
+  endif()
+endwhile()
+list(SORT expected)
+qv_list_tree("${cwd}/out" written)
+qv_expect_equal("${written}" "${expected}" "the files of the folder")
+
+# Nothing anywhere else: the test's folder holds only what it made itself.
+qv_list_tree("${WORK}" everything)
+list(FILTER everything EXCLUDE REGEX "^a/b/out/")
+qv_expect_equal("${everything}" "a;a/b;a/b/out;outside.txt" "nothing written outside the folder")
+file(READ "${WORK}/outside.txt" outside)
+qv_expect_equal("${outside}" "outside\n" "a link in the folder is not written through")
+file(READ "${cwd}/out/keep.txt" kept)
+qv_expect_equal("${kept}" "original\n" "an existing file is not overwritten")
+qv_check("NOT EXISTS /abs/path" "no absolute path is written")
+
+# The tree shows the names with their control characters made visible.
+qv_run(tree ARGS tree "${DATA}/hostile_names.eml" DIR "${cwd}")
+qv_expect_match("${tree_OUT}" "a\\\\x01b\\\\x1B\\[31m\\\\x0Dc\\.txt\n" "control characters are escaped in the tree")
+string(ASCII 27 escape)
+string(FIND "${tree_OUT}" "${escape}" raw_escape)
+qv_check("raw_escape EQUAL -1" "no raw escape character reaches the terminal")
