@@ -1,6 +1,6 @@
 # Names from a message are outside input: whatever they say, unpack writes
 # only new files inside its folder.
-include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 # The tool runs two levels below the test's folder, so a climb out of the
 # target folder would land in the test's folder, where it is seen.
@@ -22,7 +22,7 @@ set(cases
     "CON"                             "_CON"
     "nul.txt"                         "_nul.txt"
     "COM1"                            "_COM1"
-    "a%01b%1B%5B31m%0Dc.txt"          "a_b_[31m_c.txt"
+    "a%01b%1Bc%0Dd.txt"               "a_b_c_d.txt"
     "same.txt"                        "same.txt"
     "same.txt (twice)"                "same (2).txt"
     ".."                              "part-1.10.txt"
@@ -43,8 +43,9 @@ while(cases)
   list(APPEND expected "${name}")
   set(path "${cwd}/out/${name}")
   if(EXISTS "${path}")
-    file(READ "${path}" content)
-    qv_expect_equal("${content}" "part ${number}\r\n" "part named '${given}' lands in '${name}'")
+    file(READ "${path}" content HEX)
+    string(HEX "part ${number}\r\n" expected_content)
+    qv_expect_equal("${content}" "${expected_content}" "part named '${given}' lands in '${name}'")
   else()
     message(SEND_ERROR "FAILED: part named '${given}' did not land in '${name}'")
   endif()
@@ -61,11 +62,11 @@ file(READ "${WORK}/outside.txt" outside)
 qv_expect_equal("${outside}" "outside\n" "a link in the folder is not written through")
 file(READ "${cwd}/out/keep.txt" kept)
 qv_expect_equal("${kept}" "original\n" "an existing file is not overwritten")
-qv_check("NOT EXISTS /abs/path" "no absolute path is written")
+qv_expect_missing("/abs/path" "no absolute path is written")
 
 # The tree shows the names with their control characters made visible.
 qv_run(tree ARGS tree "${DATA}/hostile_names.eml" DIR "${cwd}")
-qv_expect_match("${tree_OUT}" "a\\\\x01b\\\\x1B\\[31m\\\\x0Dc\\.txt\n" "control characters are escaped in the tree")
+qv_expect_match("${tree_OUT}" "a\\\\x01b\\\\x1Bc\\\\x0Dd\\.txt\n" "control characters are escaped in the tree")
 string(ASCII 27 escape)
 string(FIND "${tree_OUT}" "${escape}" raw_escape)
-qv_check("raw_escape EQUAL -1" "no raw escape character reaches the terminal")
+qv_expect_number(${raw_escape} EQUAL -1 "no raw escape character reaches the terminal")

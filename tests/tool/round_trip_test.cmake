@@ -1,7 +1,7 @@
 # pack then unpack gives back every file byte for byte: binary and text,
 # ASCII and non-ASCII names, with the text from a file and from standard
 # input.
-include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 set(in "${WORK}/in")
 file(MAKE_DIRECTORY "${in}")
@@ -17,9 +17,9 @@ qv_make_file("${in}/small.dat" 5 3)
 file(WRITE "${in}/empty.png" "")
 qv_make_file("${in}/Grüße – résumé.pdf" 4099 11)
 qv_make_file("${in}/日本語の名前.txt" 2000 5)
-qv_make_file("${in}/50% off; it's a=b.bin" 1000 13)
+qv_make_file("${in}/50% off, it's a=b.bin" 1000 13)
 set(names "notes.txt" "random.bin" "small.dat" "empty.png" "Grüße – résumé.pdf" "日本語の名前.txt"
-          "50% off; it's a=b.bin")
+          "50% off, it's a=b.bin")
 set(text "Hello,\nthe files are attached.\n")
 file(WRITE "${WORK}/text.txt" "${text}")
 
@@ -45,6 +45,22 @@ qv_expect_match("${tree_OUT}" "\n  1\\.1 +text/plain +quoted-printable +[0-9]+\n
 qv_expect_match("${tree_OUT}" "\n  1\\.3 +[a-z/-]+ +base64 +300000 +random\\.bin\n" "binary data is base64")
 file(READ "${WORK}/packed.eml" packed)
 qv_expect_no_match("${packed}" "[^\t\r\n -~]" "the message is printable ASCII")
+
+# A name with a semicolon, which ends a plain parameter value. CMake lists
+# cannot hold it, so the tool is called directly.
+set(semicolon_name "a;b c.bin")
+qv_make_file("${in}/${semicolon_name}" 777 17)
+execute_process(COMMAND ${qv_emulator} "${TOOL}" pack -o semicolon.eml "in/${semicolon_name}"
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc)
+qv_expect_number(${rc} EQUAL 0 "pack of a name with a semicolon")
+qv_run(semicolon_unpack ARGS unpack semicolon.eml -o semicolon_out)
+file(SHA256 "${in}/${semicolon_name}" original)
+if(EXISTS "${WORK}/semicolon_out/${semicolon_name}")
+  file(SHA256 "${WORK}/semicolon_out/${semicolon_name}" unpacked)
+else()
+  set(unpacked "missing")
+endif()
+qv_expect_equal("${unpacked}" "${original}" "round trip of a name with a semicolon")
 
 # The text from standard input and the message to standard output.
 qv_run(piped ARGS pack -o - --text - in/small.dat INPUT "${WORK}/text.txt")

@@ -1,6 +1,6 @@
 # The bundled sample message: its tree, its headers, and its parts unpacked
 # byte for byte.
-include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 file(COPY "${SAMPLE}" DESTINATION "${WORK}")
 set(pdf_name "Rechnung März 2026.pdf")
@@ -15,7 +15,7 @@ Date: Tue, 15 Dec 2026 09:41:17 +0100
 
 ")
 string(FIND "${tree_OUT}" "${expected_summary}" at)
-qv_check("at EQUAL 0" "tree starts with the decoded summary fields:\n${tree_OUT}")
+qv_expect_number(${at} EQUAL 0 "tree starts with the decoded summary fields:\n${tree_OUT}")
 # One line per entity: path indented by depth, type, encoding, size, name.
 set(expected_lines
     "\n1 +multipart/mixed +- +-\n"
@@ -58,7 +58,7 @@ qv_expect_equal("${written}" "${expected_names}" "unpack writes exactly the leav
 
 qv_run(again ARGS unpack sample.eml)
 qv_expect_rc(again 0 "second unpack of the sample")
-qv_check("EXISTS \"${WORK}/sample (2)/${pdf_name}\"" "a second unpack makes a new folder")
+qv_expect_exists("${WORK}/sample (2)/${pdf_name}" "a second unpack makes a new folder")
 
 qv_run(headers ARGS headers sample.eml --part 1.2)
 qv_expect_rc(headers 0 "headers of part 1.2")

@@ -1,6 +1,6 @@
 # A message trickled through standard input in small pieces gives the same
 # output as the same message read from its file.
-include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 foreach(message "${SAMPLE}" "${DATA}/hostile_names.eml")
   get_filename_component(name "${message}" NAME_WE)
@@ -25,4 +25,4 @@ endforeach()
 # Standard input without -o: the folder is named after the Subject.
 qv_run_fed(subject_folder "${WORK}/sample.eml" ARGS unpack -)
 qv_expect_rc(subject_folder 0 "unpack of standard input without -o")
-qv_check("EXISTS \"${WORK}/Rechnung für März – Grüße aus Köln/logo.png\"" "the folder is named after the Subject")
+qv_expect_exists("${WORK}/Rechnung für März – Grüße aus Köln/logo.png" "the folder is named after the Subject")

@@ -1,15 +1,11 @@
 # A message that ends early is bad input (exit 2), yet what could be decoded
 # is shown or written, and nothing lands outside the folder.
-include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
-file(READ "${SAMPLE}" sample)
-string(FIND "${sample}" "Content-Type: application/pdf" pdf_at)
-math(EXPR cut "${pdf_at} + 200")
-string(SUBSTRING "${sample}" 0 ${cut} inside_last_part)
-file(WRITE "${WORK}/inside_last_part.eml" "${inside_last_part}")
-string(FIND "${sample}" "MIME-Version" mime_version_at)
-string(SUBSTRING "${sample}" 0 ${mime_version_at} inside_header)
-file(WRITE "${WORK}/inside_header.eml" "${inside_header}")
+# The sample cut 200 bytes into its last part, and cut inside its header block.
+file(COPY "${DATA}/truncated_in_last_part.eml" "${DATA}/truncated_in_header.eml" DESTINATION "${WORK}")
+file(RENAME "${WORK}/truncated_in_last_part.eml" "${WORK}/inside_last_part.eml")
+file(RENAME "${WORK}/truncated_in_header.eml" "${WORK}/inside_header.eml")
 file(WRITE "${WORK}/empty.eml" "")
 
 qv_run(tree ARGS tree inside_last_part.eml)
@@ -19,7 +15,7 @@ qv_expect_match("${tree_ERR}" "'inside_last_part\\.eml': .*truncated" "the cut i
 
 qv_run(unpack ARGS unpack inside_last_part.eml -o out)
 qv_expect_rc(unpack 2 "unpack of a cut message")
-qv_check("EXISTS ${WORK}/out/logo.png" "parts before the cut are written")
+qv_expect_exists("${WORK}/out/logo.png" "parts before the cut are written")
 qv_list_tree("${WORK}" everything)
 list(FILTER everything EXCLUDE REGEX "^out/")
 qv_expect_equal("${everything}" "empty.eml;inside_header.eml;inside_last_part.eml;out"

@@ -1,5 +1,5 @@
 # Help, version, wrong usage (exit 1) and unreadable input (exit 2).
-include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 qv_run(r ARGS --help)
 qv_expect_rc(r 0 "--help")
@@ -46,4 +46,4 @@ endforeach()
 qv_run(r ARGS pack -o out.eml missing.txt)
 qv_expect_rc(r 2 "pack of a missing file")
 qv_expect_match("${r_ERR}" "cannot read 'missing.txt': file not found \\(2\\)" "pack names the missing file")
-qv_check("NOT EXISTS ${WORK}/out.eml" "pack of a missing file writes no message")
+qv_expect_missing("${WORK}/out.eml" "pack of a missing file writes no message")

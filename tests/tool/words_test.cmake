@@ -1,5 +1,5 @@
 # words decode and words encode, and that what encode writes decodes back.
-include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 # text -> decoded
 set(decode_cases
@@ -30,7 +30,7 @@ foreach(text "Grüße aus Köln" "日本語のテキスト" "${long_text}" "plai
     string(REPLACE " " ";" word_list "${words}")
     foreach(word IN LISTS word_list)
       string(LENGTH "${word}" length)
-      qv_check("length LESS_EQUAL 75" "encoded word '${word}' fits 75 characters")
+      qv_expect_number(${length} LESS_EQUAL 75 "encoded word '${word}' fits 75 characters")
     endforeach()
     qv_run(decoded ARGS words decode "${words}")
     qv_expect_equal("${decoded_OUT}" "${text}\n" "words encode ${encoding} '${text}' decodes back")

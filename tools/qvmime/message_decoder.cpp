@@ -136,8 +136,24 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnWrite(void* context, QVMIME_HANDLE, con
 
 uint32_t MessageDecoder::Push(QVMIME_STREAM stream, const char* data, size_t length, bool end) {
     uint32_t code = QVMIMEWriteStream(stream, data, static_cast<QVMIME_U32>(length), end ? 1u : 0u);
+    WatchForHeaderEnd(data, length);
     WatchForClosingBoundary(data, length);
     return code;
+}
+
+void MessageDecoder::WatchForHeaderEnd(const char* data, size_t length) {
+    for (size_t i = 0; i < length && !headerEndSeen_; ++i) {
+        char c = data[i];
+        if (c == '\n' && (atLineStart_ || carriageReturnAtLineStart_)) {
+            headerEndSeen_ = true;
+        } else if (c == '\r' && atLineStart_) {
+            carriageReturnAtLineStart_ = true;
+            atLineStart_ = false;
+        } else {
+            atLineStart_ = c == '\n';
+            carriageReturnAtLineStart_ = false;
+        }
+    }
 }
 
 void MessageDecoder::WatchForClosingBoundary(const char* data, size_t length) {
@@ -189,7 +205,7 @@ int MessageDecoder::Decode(const std::string& path) {
 
 int MessageDecoder::CheckComplete() const {
     if (bytesRead_ == 0) return ReportBadInput(inputName_, "empty input, no message");
-    if (slots_.empty()) return ReportBadInput(inputName_, "the message ends inside its header block");
+    if (!headerEndSeen_) return ReportBadInput(inputName_, "the message ends inside its header block");
     if (!closingDelimiter_.empty() && !closingSeen_) {
         return ReportBadInput(inputName_, "the message ends before its closing boundary (truncated)");
     }

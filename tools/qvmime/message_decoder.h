@@ -83,6 +83,7 @@ private:
     Slot& Announce(QVMIME_HANDLE entity);
     uint32_t Push(QVMIME_STREAM stream, const char* data, size_t length, bool end);
     void WatchForClosingBoundary(const char* data, size_t length);
+    void WatchForHeaderEnd(const char* data, size_t length);
 
     BodyTarget* target_;
     QVMIME_HANDLE message_ = nullptr;
@@ -92,6 +93,12 @@ private:
     std::vector<Slot*> open_;  // the entities that may still get parts
     uint32_t targetCode_ = 0;         // a code of the target behind a refusal
     uint64_t bytesRead_ = 0;
+
+    // The empty line that ends the message's header block, looked for in
+    // the input: the line start before it, and a CR that may begin it.
+    bool headerEndSeen_ = false;
+    bool atLineStart_ = false;
+    bool carriageReturnAtLineStart_ = false;
 
     // The message's closing delimiter line, looked for in the input.
     std::string closingDelimiter_;
