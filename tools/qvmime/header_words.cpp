@@ -167,14 +167,29 @@ size_t EstimatedEncodedLength(std::string_view bytes, bool useQ) {
     return length;
 }
 
-bool LibraryEncode(const std::string& bytes, const std::string& charset, bool useQ, std::string* out) {
-    QVMIME_U32 encoding = useQ ? QVMIME_ENCODING_Q : QVMIME_ENCODING_B;
+bool CallEncoder(const std::string& bytes, const std::string& charset, QVMIME_U32 encoding, std::string* out) {
     QVMIME_U32 length = 0;
     if (!QVMIMEEncodeEncodedWord(bytes.c_str(), charset.c_str(), encoding, nullptr, &length)) return false;
     std::vector<char> buffer(length + 1u, '\0');
     if (!QVMIMEEncodeEncodedWord(bytes.c_str(), charset.c_str(), encoding, buffer.data(), &length)) return false;
-    std::string word(buffer.data());
-    if (useQ) {
+    *out = buffer.data();
+    return true;
+}
+
+// Whether the library writes Q words by the body rules (a space stays a
+// space, "_" is itself) rather than the header rules; asked once.
+bool LibraryWritesBodyQ() {
+    static const bool bodyRules = [] {
+        std::string probe;
+        return CallEncoder("a b", "us-ascii", QVMIME_ENCODING_Q, &probe) && probe.find(' ') != std::string::npos;
+    }();
+    return bodyRules;
+}
+
+bool LibraryEncode(const std::string& bytes, const std::string& charset, bool useQ, std::string* out) {
+    std::string word;
+    if (!CallEncoder(bytes, charset, useQ ? QVMIME_ENCODING_Q : QVMIME_ENCODING_B, &word)) return false;
+    if (useQ && LibraryWritesBodyQ()) {
         std::string prefix = "=?" + charset + "?Q?";
         if (word.size() < prefix.size() + 2 || word.compare(0, prefix.size(), prefix) != 0) return false;
         std::string_view body = std::string_view(word).substr(prefix.size(), word.size() - prefix.size() - 2);
