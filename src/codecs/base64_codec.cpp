@@ -42,13 +42,29 @@ constexpr std::array<bool, 256> kLeftOut = [] {
 }();
 
 // Six bits of a character in first or second place.
-inline uint32_t LeadingBits(uint8_t value) {
+constexpr uint32_t LeadingBits(uint8_t value) {
     return value == kInvalid ? kInvalidAs : value == kPad ? kEarlyPadAs : value;
 }
 // Six bits of a character in third or fourth place.
-inline uint32_t TrailingBits(uint8_t value) {
+constexpr uint32_t TrailingBits(uint8_t value) {
     return value == kInvalid ? kInvalidAs : value == kPad ? 0 : value;
 }
+
+// A whole group in four lookups: each character's six bits at its place,
+// with flags for a pad in third or fourth place.
+constexpr uint32_t kPadThird = 1u << 30;
+constexpr uint32_t kPadFourth = 1u << 31;
+constexpr std::array<std::array<uint32_t, 256>, 4> kPlaceBits = [] {
+    std::array<std::array<uint32_t, 256>, 4> table{};
+    for (int b = 0; b < 256; ++b) {
+        const uint8_t value = kCodecValues[b];
+        table[0][b] = LeadingBits(value) << 18;
+        table[1][b] = LeadingBits(value) << 12;
+        table[2][b] = TrailingBits(value) << 6 | (value == kPad ? kPadThird : 0);
+        table[3][b] = TrailingBits(value) | (value == kPad ? kPadFourth : 0);
+    }
+    return table;
+}();
 
 }  // namespace
 
@@ -114,14 +130,12 @@ void Base64Codec::Decode(const char* text, BinaryData& result) {
         const uint8_t* const stop = c + output_.length;
         uint8_t* out = input_.bytes;
         while (stop - c >= 4) {
-            const uint8_t v0 = kCodecValues[c[0]], v1 = kCodecValues[c[1]];
-            const uint8_t v2 = kCodecValues[c[2]], v3 = kCodecValues[c[3]];
-            const uint32_t bits = LeadingBits(v0) << 18 | LeadingBits(v1) << 12 | TrailingBits(v2) << 6 |
-                                  TrailingBits(v3);
+            const uint32_t bits =
+                kPlaceBits[0][c[0]] | kPlaceBits[1][c[1]] | kPlaceBits[2][c[2]] | kPlaceBits[3][c[3]];
             out[0] = static_cast<uint8_t>(bits >> 16);
             out[1] = static_cast<uint8_t>(bits >> 8);
             out[2] = static_cast<uint8_t>(bits);
-            out += v2 == kPad ? 1 : v3 == kPad ? 2 : 3;
+            out += (bits & kPadThird) != 0 ? 1 : (bits & kPadFourth) != 0 ? 2 : 3;
             c += 4;
         }
         const size_t left = static_cast<size_t>(stop - c);
