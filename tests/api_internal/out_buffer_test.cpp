@@ -43,44 +43,60 @@ std::basic_string<Char> Filled(uint32_t n) {
     return std::basic_string<Char>(n, Char('#'));
 }
 
+// One text to copy: the library string, its characters, L and R.
+template <typename Char>
+struct Text {
+    typename Copies<Char>::String source;
+    std::basic_string<Char> expected;
+    uint32_t length;
+    uint32_t required;
+};
+
+// Runs check(text, room) for an empty and a 12-character text and every
+// buffer size from 0 to two past the size the text needs.
+template <typename Char, typename Check>
+void ForEveryTextAndRoom(Check&& check) {
+    for (const char* text : {"", "Content-Type"}) {
+        const std::basic_string<Char> expected(text, text + std::char_traits<char>::length(text));
+        const uint32_t length = static_cast<uint32_t>(expected.size());
+        const Text<Char> t{typename Copies<Char>::String(text), expected, length, length == 0 ? 0 : length + 1};
+        for (uint32_t room = 0; room <= t.required + 2; ++room) {
+            SCOPED_TRACE(std::string(text) + " into " + std::to_string(room));
+            check(t, room);
+        }
+    }
+}
+
 TYPED_TEST(OutBufferCopy, CheckedCopyForEveryBufferSize) {
     using Char = TypeParam;
     using C = Copies<Char>;
-    for (const char* text : {"", "Content-Type"}) {
-        const typename C::String source(text);
-        const std::basic_string<Char> expected(text, text + std::char_traits<char>::length(text));
-        const uint32_t length = static_cast<uint32_t>(expected.size());
-        const uint32_t required = length == 0 ? 0 : length + 1;
-        for (uint32_t room = 0; room <= required + 2; ++room) {
-            SCOPED_TRACE(std::string(text) + " into " + std::to_string(room));
-            std::basic_string<Char> buffer = Filled<Char>(room + kGuard);
-            uint32_t size = room;
-            uint32_t error = 99;
-            const bool ok = C::Checked(source, buffer.data(), &size, error);
-            std::basic_string<Char> want = Filled<Char>(room + kGuard);
-            if (length == 0 || room == 0) {
-                EXPECT_TRUE(ok);
-                EXPECT_EQ(size, required);
-                EXPECT_EQ(error, 0u);
-            } else if (room >= required) {
-                EXPECT_TRUE(ok);
-                EXPECT_EQ(size, required);
-                want.replace(0, required, expected + Char(0));
-            } else {
-                EXPECT_FALSE(ok);
-                EXPECT_EQ(error, QVMIME_ERROR_MORE_DATA);
-                EXPECT_EQ(size, room);
-                want.replace(0, room, expected.substr(0, room - 1) + Char(0));
-            }
-            EXPECT_EQ(buffer, want);
+    ForEveryTextAndRoom<Char>([](const Text<Char>& t, uint32_t room) {
+        std::basic_string<Char> buffer = Filled<Char>(room + kGuard);
+        uint32_t size = room;
+        uint32_t error = 99;
+        const bool ok = C::Checked(t.source, buffer.data(), &size, error);
+        std::basic_string<Char> want = Filled<Char>(room + kGuard);
+        if (t.length == 0 || room == 0) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(size, t.required);
+            EXPECT_EQ(error, 0u);
+        } else if (room >= t.required) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(size, t.required);
+            want.replace(0, t.required, t.expected + Char(0));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, QVMIME_ERROR_MORE_DATA);
+            EXPECT_EQ(size, room);
+            want.replace(0, room, t.expected.substr(0, room - 1) + Char(0));
         }
-        uint32_t size = 5;
-        uint32_t error = 0;
-        EXPECT_TRUE(C::Checked(source, nullptr, &size, error));
-        EXPECT_EQ(size, required);
-        EXPECT_FALSE(C::Checked(source, nullptr, nullptr, error));
+        EXPECT_EQ(buffer, want);
+        size = 5;
+        EXPECT_TRUE(C::Checked(t.source, nullptr, &size, error));
+        EXPECT_EQ(size, t.required);
+        EXPECT_FALSE(C::Checked(t.source, nullptr, nullptr, error));
         EXPECT_EQ(error, QVMIME_ERROR_INVALID_PARAMETER);
-    }
+    });
     // A null library string copies as an empty text.
     const typename C::String none;
     uint32_t size = 8;
@@ -94,30 +110,23 @@ TYPED_TEST(OutBufferCopy, CheckedCopyForEveryBufferSize) {
 TYPED_TEST(OutBufferCopy, PlainCopyForEveryBufferSize) {
     using Char = TypeParam;
     using C = Copies<Char>;
-    for (const char* text : {"", "Content-Type"}) {
-        const typename C::String source(text);
-        const std::basic_string<Char> expected(text, text + std::char_traits<char>::length(text));
-        const uint32_t length = static_cast<uint32_t>(expected.size());
-        const uint32_t required = length == 0 ? 0 : length + 1;
-        for (uint32_t room = 0; room <= required + 2; ++room) {
-            SCOPED_TRACE(std::string(text) + " into " + std::to_string(room));
-            std::basic_string<Char> buffer = Filled<Char>(room + kGuard);
-            uint32_t size = room;
-            const uint32_t copied = C::Plain(source, buffer.data(), &size);
-            EXPECT_EQ(size, required);
-            std::basic_string<Char> want = Filled<Char>(room + kGuard);
-            uint32_t wantCopied = 0;
-            if (length > 0 && room > 0) {
-                wantCopied = room >= required ? length : room - 1;
-                want.replace(0, wantCopied + 1, expected.substr(0, wantCopied) + Char(0));
-            }
-            EXPECT_EQ(copied, wantCopied);
-            EXPECT_EQ(buffer, want);
+    ForEveryTextAndRoom<Char>([](const Text<Char>& t, uint32_t room) {
+        std::basic_string<Char> buffer = Filled<Char>(room + kGuard);
+        uint32_t size = room;
+        const uint32_t copied = C::Plain(t.source, buffer.data(), &size);
+        EXPECT_EQ(size, t.required);
+        std::basic_string<Char> want = Filled<Char>(room + kGuard);
+        uint32_t wantCopied = 0;
+        if (t.length > 0 && room > 0) {
+            wantCopied = room >= t.required ? t.length : room - 1;
+            want.replace(0, wantCopied + 1, t.expected.substr(0, wantCopied) + Char(0));
         }
-        uint32_t size = 40;
-        EXPECT_EQ(C::Plain(source, nullptr, &size), 0u);
-        EXPECT_EQ(size, required);
-    }
+        EXPECT_EQ(copied, wantCopied);
+        EXPECT_EQ(buffer, want);
+        size = 40;
+        EXPECT_EQ(C::Plain(t.source, nullptr, &size), 0u);
+        EXPECT_EQ(size, t.required);
+    });
 }
 
 }  // namespace
