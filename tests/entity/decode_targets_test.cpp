@@ -108,5 +108,31 @@ TEST(DecodeTargetsTest, APartOutlivingItsMessageElsewhereNeverDeletesTheMessages
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST(DecodeTargetsTest, PartsDecodedToFilesLandInTheMessagesFolderAndGoWithIt) {
+    const std::string message =
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "SGVsbG8=\r\n--b\r\n\r\nsecond\r\n--b--\r\n";
+    auto* entity = new MIMEEntity();
+    ASSERT_EQ(entity->DecodeToFile(nullptr), 0u);
+    ASSERT_EQ(entity->DecodeFromBuffer(Bytes(message), static_cast<uint32_t>(message.size())), 0u);
+    std::string folder = FolderOf(entity);
+    ASSERT_EQ(entity->GetPartCount(), 2u);
+    const char* const bodies[] = {"Hello", "second"};
+    for (uint32_t i = 0; i < 2; ++i) {
+        MIMEEntity* part = entity->GetPart(i);
+        EXPECT_EQ(part->GetContentKind(), kContentFile);
+        char path[260];
+        ASSERT_TRUE(part->GetContentFileName(path));
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder));
+        EXPECT_EQ(fs::path(path).filename().string().rfind("qv", 0), 0u);
+        EXPECT_EQ(ReadFile(path), bodies[i]);
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2u);
+    entity->Release();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 }  // namespace
 }  // namespace qvmime

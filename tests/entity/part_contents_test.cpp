@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "entity/mime_entity.h"
 #include "entity/mime_stream.h"
@@ -145,6 +148,72 @@ TEST(PartContentsTest, DecodeFromFileReportsAMissingFileAndSucceedsOnAnEmptyOne)
     std::string empty = folder.WriteFile("empty.eml", "");
     EXPECT_EQ(entity->DecodeFromFile(empty.c_str()), 0u);
     EXPECT_EQ(entity->GetHeaderCount(), 0u);
+}
+
+// Records the pieces of a leaf's body as the parser hands them on: a message
+// without header fields passes every piece straight through.
+struct BodyPieces {
+    std::vector<std::pair<uint32_t, uint32_t>> writes;  // length, end
+    uint32_t entities = 0;
+    uint32_t refuseAfter = UINT32_MAX;
+    static uint32_t OnEntity(void* context, void*) {
+        auto* self = static_cast<BodyPieces*>(context);
+        return ++self->entities <= self->refuseAfter ? 1 : 0;
+    }
+    static uint32_t OnOpenPart(void* context, void*, void** partContext) {
+        *partContext = context;
+        return 1;
+    }
+    static uint32_t OnWrite(void* context, void*, const uint8_t*, uint32_t length, uint32_t end) {
+        static_cast<BodyPieces*>(context)->writes.emplace_back(length, end);
+        return 0;
+    }
+    DecodeCallbacks Callbacks() { return DecodeCallbacks{&OnEntity, &OnOpenPart, &OnWrite, this}; }
+};
+
+TEST(PartContentsTest, DecodeFromFileFeedsPiecesOf4096WithTheEndOnTheLast) {
+    ScratchFolder folder;
+    // The empty line that ends the (empty) header block, then the body.
+    std::string path = folder.WriteFile("message.eml", "\r\n" + std::string(9998, 'b'));
+    BodyPieces pieces;
+    EntityRef entity;
+    entity->DecodeToStream(pieces.Callbacks());
+    ASSERT_EQ(entity->DecodeFromFile(path.c_str()), 0u);
+    std::vector<std::pair<uint32_t, uint32_t>> expected{{4094, 0}, {4096, 0}, {1808, 0}, {0, 1}};
+    EXPECT_EQ(pieces.writes, expected);
+}
+
+TEST(PartContentsTest, DecodeErrorInTheFirstPieceStopsTheReading) {
+    ScratchFolder folder;
+    std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nfirst\r\n--b\r\n\r\n" +
+                          std::string(10000, 's') + "\r\n--b--\r\n";
+    std::string path = folder.WriteFile("message.eml", message);
+    BodyPieces refusing;
+    refusing.refuseAfter = 1;  // the message is accepted, its first part refused
+    EntityRef entity;
+    entity->DecodeToStream(refusing.Callbacks());
+    EXPECT_EQ(entity->DecodeFromFile(path.c_str()), codes::kCallbackRefused);
+    EXPECT_EQ(refusing.entities, 2u);
+    EXPECT_TRUE(refusing.writes.empty());
+    EXPECT_EQ(entity->GetPartCount(), 1u) << "no later piece made the second part";
+}
+
+TEST(PartContentsTest, DecodeFromBufferMatchesDecodeFromFile) {
+    ScratchFolder folder;
+    const std::string message = "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\nSGVsbG8=\r\n";
+    std::string path = folder.WriteFile("message.eml", message);
+    EntityRef fromFile, fromBuffer;
+    fromFile->DecodeToBuffer();
+    fromBuffer->DecodeToBuffer();
+    ASSERT_EQ(fromFile->DecodeFromFile(path.c_str()), 0u);
+    ASSERT_EQ(fromBuffer->DecodeFromBuffer(testing_support::Bytes(message), testing_support::Length(message)), 0u);
+    for (MIMEEntity* e : {fromFile.get(), fromBuffer.get()}) {
+        uint8_t body[8] = {};
+        uint32_t length = sizeof body;
+        ASSERT_TRUE(e->GetContentToBuffer(body, &length));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(body), length), "Hello");
+        EXPECT_EQ(e->GetHeaderCount(), 2u);
+    }
 }
 
 }  // namespace
