@@ -20,6 +20,11 @@ MIMEEntity::MIMEEntity() : bodyParts_(this) {
     platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
 }
 
+MIMEEntity::MIMEEntity(SharedFolder, const TemporaryFolder& folder)
+    : bodyParts_(this), temporaryFolder_(folder.path().text(), false) {
+    platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
+}
+
 MIMEEntity::MIMEEntity(const MIMEEntity& source)
     : contentKind_(source.decodeKind_ != kContentNone ? source.decodeKind_ : source.contentKind_),
       decodeKind_(source.decodeKind_),
@@ -40,11 +45,12 @@ MIMEEntity::MIMEEntity(const MIMEEntity& source)
     try {
         if (source.filePath_ != nullptr) filePath_ = new HeapString(*source.filePath_);
         if (source.rawCapture_ != nullptr) rawCapture_ = new MIMELibBufferOutputStream();
+        platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
     } catch (...) {
         delete filePath_;
+        delete rawCapture_;
         throw;
     }
-    platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
 }
 
 MIMEEntity::~MIMEEntity() {

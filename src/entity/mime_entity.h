@@ -155,6 +155,15 @@ private:
     uint32_t EndParse();
     uint32_t CreateChild();
 
+    // An empty entity without a decode target that uses folder without
+    // owning it: the parts that add operations append. Their folder is used
+    // only once a decode target is chosen for them, which sets a folder of
+    // its own, so making one costs no folder work.
+    struct SharedFolder {};
+    MIMEEntity(SharedFolder, const TemporaryFolder& folder);
+    // Converts to multipart when needed and appends a new empty part.
+    MIMEEntity* AppendEmptyPart();
+
     // Writer helpers (message_writer.cpp).
     uint32_t WriteLeaf(MIMELibOutputStream* stream);
     uint32_t WriteFileContent();

@@ -6,8 +6,8 @@
 namespace qvmime {
 
 MIMEStream::MIMEStream(MIMEEntity* entity, uint32_t mode) : entity_(entity), mode_(mode) {
-    if (entity_ != nullptr) entity_->AddRef();
     platform::RegisterLiveObject(this, platform::LiveKind::kStream);
+    if (entity_ != nullptr) entity_->AddRef();
 }
 
 MIMEStream::~MIMEStream() {

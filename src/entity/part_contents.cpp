@@ -49,6 +49,18 @@ bool MIMEEntity::ConvertToMultipart() {
     return true;
 }
 
+MIMEEntity* MIMEEntity::AppendEmptyPart() {
+    ConvertToMultipart();
+    auto* part = new MIMEEntity(SharedFolder{}, temporaryFolder_);
+    try {
+        bodyParts_.Add(part);
+    } catch (...) {
+        part->Release();
+        throw;
+    }
+    return part;
+}
+
 bool MIMEEntity::AddPartFromFile(const char* path) {
     try {
         if (contentKind_ == kContentNone) {
@@ -59,15 +71,7 @@ bool MIMEEntity::AddPartFromFile(const char* path) {
             log::Text(log::kTrace, kEventAddFile, path);
             return true;
         }
-        ConvertToMultipart();
-        auto* part = new MIMEEntity();
-        try {
-            bodyParts_.Add(part);
-        } catch (...) {
-            part->Release();
-            throw;
-        }
-        return part->AddPartFromFile(path);
+        return AppendEmptyPart()->AddPartFromFile(path);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -82,15 +86,7 @@ bool MIMEEntity::AddPartFromBuffer(const uint8_t* data, uint32_t length) {
             log::Number(log::kTrace, kEventAddBuffer, length);
             return true;
         }
-        ConvertToMultipart();
-        auto* part = new MIMEEntity();
-        try {
-            bodyParts_.Add(part);
-        } catch (...) {
-            part->Release();
-            throw;
-        }
-        return part->AddPartFromBuffer(data, length);
+        return AppendEmptyPart()->AddPartFromBuffer(data, length);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -107,15 +103,7 @@ bool MIMEEntity::AddPartFromStream(MIMEStream* stream) {
             log::Event(log::kTrace, kEventAddStream);
             return true;
         }
-        ConvertToMultipart();
-        auto* part = new MIMEEntity();
-        try {
-            bodyParts_.Add(part);
-        } catch (...) {
-            part->Release();
-            throw;
-        }
-        return part->AddPartFromStream(stream);
+        return AppendEmptyPart()->AddPartFromStream(stream);
     } catch (const std::bad_alloc&) {
         return false;
     }

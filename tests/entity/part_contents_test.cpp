@@ -63,8 +63,10 @@ TEST(PartContentsTest, SecondContentMovesTheFirstIntoAPartWithoutHeaders) {
     char path[260];
     ASSERT_TRUE(second->GetContentFileName(path));
     EXPECT_STREQ(path, "/a/second");
-    // Parts made for added content get a folder of their own.
-    EXPECT_TRUE(second->temporaryFolder().IsOwned());
+    // Parts made for added content use the message's folder and never delete it.
+    EXPECT_FALSE(second->temporaryFolder().IsOwned());
+    EXPECT_EQ(testing_support::ToPathText(second->temporaryFolder().path()),
+              testing_support::ToPathText(message->temporaryFolder().path()));
 
     ASSERT_TRUE(message->AddPartFromBuffer(kFirst, 2));
     ASSERT_EQ(message->GetPartCount(), 3u);
