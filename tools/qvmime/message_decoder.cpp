@@ -207,7 +207,7 @@ int MessageDecoder::CheckComplete() const {
     if (bytesRead_ == 0) return ReportBadInput(inputName_, "empty input, no message");
     if (!headerEndSeen_) return ReportBadInput(inputName_, "the message ends inside its header block");
     if (!closingDelimiter_.empty() && !closingSeen_) {
-        return ReportBadInput(inputName_, "the message ends before its closing boundary (truncated)");
+        return ReportBadInput(inputName_, "no closing boundary: the message may be truncated");
     }
     return kExitDone;
 }
