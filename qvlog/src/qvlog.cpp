@@ -132,7 +132,8 @@ void WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> hold(gOutputMutex);
     if (!gOutputOpened) {
         gOutputOpened = true;
-        gOutput = gSettings.fileName.empty() ? stderr : std::fopen(gSettings.fileName.c_str(), "a");
+        // Binary mode: lines end in LF on both builds.
+        gOutput = gSettings.fileName.empty() ? stderr : std::fopen(gSettings.fileName.c_str(), "ab");
     }
     if (gOutput == nullptr) return;  // a file that cannot be opened records nothing
     std::fwrite(line.data(), 1, line.size(), gOutput);

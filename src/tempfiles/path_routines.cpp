@@ -122,6 +122,13 @@ bool CreateDirectoryPath(const WideChar* path) {
     return result;
 }
 
+TreeEntry ClassifyTreeEntry(const WideChar* name, uint32_t attributes) {
+    const bool folder = (attributes & platform::kAttributeDirectory) != 0;
+    if (folder && IsDotEntry(name)) return TreeEntry::kSkip;
+    if ((attributes & platform::kAttributeReparsePoint) != 0) return folder ? TreeEntry::kFolderLink : TreeEntry::kFileLink;
+    return folder ? TreeEntry::kFolder : TreeEntry::kFile;
+}
+
 // Links (symbolic links, junctions) are removed themselves and never
 // entered, so a link to a folder elsewhere leaves that folder and its files
 // alone.
@@ -136,21 +143,27 @@ bool DeleteFolderTree(const WideChar* path) {
         WideChar name[platform::kPathBufferUnits];
         uint32_t attributes = 0;
         while (listing.Next(name, platform::kPathBufferUnits, &attributes)) {
-            if (IsDotEntry(name)) continue;
+            const TreeEntry kind = ClassifyTreeEntry(name, attributes);
+            if (kind == TreeEntry::kSkip) continue;
             WideHeapString child(path);
             child.AppendPath(name);
             if (child.IsEmpty()) continue;
-            if ((attributes & platform::kAttributeReparsePoint) != 0) {
-                if ((attributes & platform::kAttributeDirectory) != 0) {
-                    platform::RemoveFolder(child.text());
-                } else {
-                    platform::RemoveFile(child.text());
-                }
-            } else if ((attributes & platform::kAttributeDirectory) != 0) {
+            switch (kind) {
+            case TreeEntry::kFolderLink:
+                platform::RemoveFolder(child.text());
+                break;
+            case TreeEntry::kFileLink:
+                platform::RemoveFile(child.text());
+                break;
+            case TreeEntry::kFolder:
                 DeleteFolderTree(child.text());
-            } else {
+                break;
+            case TreeEntry::kFile:
                 platform::ClearReadOnly(child.text());
                 platform::RemoveFile(child.text());
+                break;
+            case TreeEntry::kSkip:
+                break;
             }
         }
     }

@@ -19,6 +19,12 @@ bool CreateDirectoryPath(const WideChar* path);
 // Deletes the folder and everything in it; never follows a symbolic link or
 // junction (the link itself is removed). True when the folder was removed.
 bool DeleteFolderTree(const WideChar* path);
+// What DeleteFolderTree does with one entry of a folder listing, by its
+// name and attributes: a link (reparse point) is removed itself, as a folder
+// link or a file link, and never entered.
+enum class TreeEntry { kSkip, kFolderLink, kFileLink, kFolder, kFile };
+TreeEntry ClassifyTreeEntry(const WideChar* name, uint32_t attributes);
+
 // Whether an owned folder may be deleted: longer than a drive root ("C:\").
 bool IsDeletableFolderPath(const WideHeapString& path);
 

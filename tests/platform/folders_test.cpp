@@ -16,18 +16,22 @@ using testing::WideText;
 constexpr uint32_t kAlreadyExists = 183;
 constexpr WideChar kPrefix[] = {'q', 'v', 0};
 
-// The name part after the folder: "qv" + 1-4 upper-case hex digits + ".TMP".
+// The name part after the folder: "qv" + 1-4 hexadecimal digits + ".TMP".
+// Windows file names ignore case, and Wine writes the digits and the
+// extension in lower case; the Linux stand-in keeps the upper case.
 bool IsTempFileName(const WideText& name) {
-    const WideText suffix = QV_W(".TMP");
-    if (name.size() < 2 + 1 + suffix.size() || name.size() > 2 + 4 + suffix.size()) return false;
-    if (name.compare(0, 2, QV_W("qv")) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    for (size_t i = 2; i < name.size() - suffix.size(); ++i) {
-        const WideChar c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
+    const std::string text = Printable(name.c_str());
+    if (text.size() < 2 + 1 + 4 || text.size() > 2 + 4 + 4 || text.compare(0, 2, "qv") != 0) return false;
+    const std::string digits = text.substr(2, text.size() - 6);
+    const std::string extension = text.substr(text.size() - 4);
+#ifdef _WIN32
+    const char* hex = "0123456789ABCDEFabcdef";
+    if (extension != ".TMP" && extension != ".tmp") return false;
+#else
+    const char* hex = "0123456789ABCDEF";
+    if (extension != ".TMP") return false;
+#endif
+    return digits.find_first_not_of(hex) == std::string::npos;
 }
 
 TEST(Folders, TempDirectoryExistsAndEndsWithTheSeparator) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -11,15 +12,25 @@ namespace qvmime::platform {
 namespace {
 
 TEST(LastError, IsKeptPerThread) {
-    SetLastErrorValue(1234);
-    uint32_t seenByOther = 1;
+    // The threads meet through atomics only: a system call in between could
+    // change the value under test.
+    std::atomic<int> phase{0};
+    uint32_t seenByOther = 0;
     std::thread other([&] {
-        seenByOther = GetLastErrorValue();
         SetLastErrorValue(99);
+        phase = 1;
+        while (phase.load() != 2) {
+        }
+        seenByOther = GetLastErrorValue();
     });
+    while (phase.load() != 1) {
+    }
+    SetLastErrorValue(1234);
+    const uint32_t seenByMain = GetLastErrorValue();
+    phase = 2;
     other.join();
-    EXPECT_EQ(seenByOther, 0u);
-    EXPECT_EQ(GetLastErrorValue(), 1234u);
+    EXPECT_EQ(seenByOther, 99u);
+    EXPECT_EQ(seenByMain, 1234u);
 }
 
 TEST(StringBlocks, AreZeroFilledAlsoForZeroBytes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -134,10 +135,54 @@ TEST(PathRoutines, DeleteFolderTreeRemovesReadOnlyFilesAndSubfolders) {
     EXPECT_FALSE(DeleteFolderTree(root.c_str()));
 }
 
-// Links are removed, never entered: what they point to stays whole.
+TEST(PathRoutines, TreeEntriesAreClassifiedByTheirAttributes) {
+    using platform::kAttributeDirectory;
+    using platform::kAttributeReadOnly;
+    using platform::kAttributeReparsePoint;
+    struct Case {
+        const WideChar* name;
+        uint32_t attributes;
+        TreeEntry kind;
+    };
+    const Case cases[] = {
+        {QV_W("."), kAttributeDirectory, TreeEntry::kSkip},
+        {QV_W(".."), kAttributeDirectory, TreeEntry::kSkip},
+        {QV_W("..."), kAttributeDirectory, TreeEntry::kFolder},
+        {QV_W(".."), 0x20, TreeEntry::kFile},  // only folders named so are skipped
+        {QV_W("junction"), kAttributeDirectory | kAttributeReparsePoint, TreeEntry::kFolderLink},
+        {QV_W("link"), kAttributeReparsePoint, TreeEntry::kFileLink},
+        {QV_W("sub"), kAttributeDirectory | kAttributeReadOnly, TreeEntry::kFolder},
+        {QV_W("file"), kAttributeReadOnly, TreeEntry::kFile},
+        {QV_W("plain"), 0x80, TreeEntry::kFile},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClassifyTreeEntry(c.name, c.attributes), c.kind) << Printable(c.name) << " " << c.attributes;
+    }
+}
+
+// Links are removed, never entered: what they point to stays whole. On
+// Linux the test makes its own links; under Wine (where a program cannot
+// make one) CTest makes a tree with a Unix link to a folder outside it
+// first and names it in QVMIME_LINK_FIXTURE.
 TEST(PathRoutines, DeleteFolderTreeNeverFollowsALink) {
-    ScratchFolder scratch;
     const WideText sep(1, platform::kPathSeparator);
+#ifdef _WIN32
+    const char* fixture = std::getenv("QVMIME_LINK_FIXTURE");
+    if (fixture == nullptr) GTEST_SKIP() << "QVMIME_LINK_FIXTURE is set by CTest";
+    const WideText base = fs::path(fixture).wstring();
+    const WideText outside = base + sep + L"outside";
+    const WideText tree = base + sep + L"tree";
+    const WideText outsideFile = outside + sep + L"keep.txt";
+    ASSERT_TRUE(ScratchFolder::Exists(outsideFile));
+    ASSERT_TRUE(ScratchFolder::WriteFile(tree + sep + L"plain.txt", "gone"));
+    EXPECT_NE(platform::GetPathAttributes((tree + sep + L"to-folder").c_str()) & platform::kAttributeReparsePoint, 0u);
+    DeleteFolderTree(tree.c_str());
+    // Wine cannot remove a Unix link, so the tree itself may stay; its plain
+    // file goes and nothing behind the link is touched.
+    EXPECT_FALSE(ScratchFolder::Exists(tree + sep + L"plain.txt"));
+    EXPECT_TRUE(ScratchFolder::Exists(outsideFile));
+#else
+    ScratchFolder scratch;
     const WideText outside = scratch.Join(QV_W("outside"));
     const WideText outsideFile = outside + sep + QV_W("keep.txt");
     const WideText loneFile = scratch.Join(QV_W("lone.txt"));
@@ -146,23 +191,21 @@ TEST(PathRoutines, DeleteFolderTreeNeverFollowsALink) {
     ASSERT_TRUE(ScratchFolder::WriteFile(loneFile, "keep"));
     const WideText tree = scratch.Join(QV_W("tree"));
     ASSERT_TRUE(platform::MakeFolder(tree.c_str()));
-    std::error_code error;
-    fs::create_directory_symlink(fs::path(outside), fs::path(tree + sep + QV_W("to-folder")), error);
-    ASSERT_FALSE(error) << "cannot make a folder link: " << error.message();
-    fs::create_symlink(fs::path(loneFile), fs::path(tree + sep + QV_W("to-file")), error);
-    ASSERT_FALSE(error) << "cannot make a file link: " << error.message();
+    ASSERT_TRUE(ScratchFolder::WriteFile(tree + sep + QV_W("plain.txt"), "gone"));
+    fs::create_directory_symlink(fs::path(outside), fs::path(tree + sep + QV_W("to-folder")));
+    fs::create_symlink(fs::path(loneFile), fs::path(tree + sep + QV_W("to-file")));
     const WideText topLink = scratch.Join(QV_W("top-link"));
-    fs::create_directory_symlink(fs::path(outside), fs::path(topLink), error);
-    ASSERT_FALSE(error);
+    fs::create_directory_symlink(fs::path(outside), fs::path(topLink));
 
     EXPECT_NE(platform::GetPathAttributes((tree + sep + QV_W("to-folder")).c_str()) & platform::kAttributeReparsePoint,
               0u);
     EXPECT_TRUE(DeleteFolderTree(tree.c_str()));
     EXPECT_FALSE(ScratchFolder::Exists(tree));
-    DeleteFolderTree(topLink.c_str());
+    EXPECT_TRUE(DeleteFolderTree(topLink.c_str()));  // the link goes, not its target
     EXPECT_FALSE(ScratchFolder::Exists(topLink));
     EXPECT_TRUE(ScratchFolder::Exists(outsideFile));
     EXPECT_TRUE(ScratchFolder::Exists(loneFile));
+#endif
 }
 
 }  // namespace

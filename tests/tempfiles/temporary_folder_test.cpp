@@ -30,13 +30,16 @@ WideText TempDirectory() {
     return dir;
 }
 
-// "qv" followed by one to four upper-case hexadecimal digits.
+// "qv" followed by one to four hexadecimal digits (upper case on Linux;
+// Wine's names are lower case, and Windows names ignore case).
 bool IsFolderName(const WideText& name) {
-    if (name.size() < 3 || name.size() > 6 || name.compare(0, 2, QV_W("qv")) != 0) return false;
-    for (size_t i = 2; i < name.size(); ++i) {
-        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F'))) return false;
-    }
-    return true;
+    const std::string text = Printable(name.c_str());
+    if (text.size() < 3 || text.size() > 6 || text.compare(0, 2, "qv") != 0) return false;
+#ifdef _WIN32
+    return text.find_first_not_of("0123456789ABCDEFabcdef", 2) == std::string::npos;
+#else
+    return text.find_first_not_of("0123456789ABCDEF", 2) == std::string::npos;
+#endif
 }
 
 TEST(TemporaryFolder, GeneratedFolderLivesUnderTheTempDirectoryAndGoesWithItsFiles) {

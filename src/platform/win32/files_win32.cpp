@@ -1,0 +1,74 @@
+// Files of the Windows build.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace qvmime::platform {
+
+namespace {
+
+constexpr uint32_t kErrorGenFailure = 31;
+constexpr uint32_t kErrorWriteFault = 29;
+constexpr uint32_t kErrorInvalidParameter = 87;
+
+HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// The failed call's code; a failure that left no code still fails.
+uint32_t LastFailure() {
+    const DWORD code = GetLastError();
+    return code != 0 ? static_cast<uint32_t>(code) : kErrorGenFailure;
+}
+
+uint32_t Opened(HANDLE handle, FileHandle* file) {
+    if (handle == INVALID_HANDLE_VALUE) return LastFailure();
+    *file = reinterpret_cast<FileHandle>(handle);
+    return 0;
+}
+
+}  // namespace
+
+uint32_t OpenFileForRead(const char* path, FileHandle* file) {
+    if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
+    return Opened(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+                  file);
+}
+
+uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
+    if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
+    return Opened(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr), file);
+}
+
+uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {
+    DWORD got = 0;
+    if (!ReadFile(Handle(file), buffer, n, &got, nullptr)) return LastFailure();
+    if (read != nullptr) *read = got;
+    return 0;
+}
+
+uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n) {
+    // A short write is continued, so that a success always means all bytes.
+    const char* next = static_cast<const char*>(data);
+    uint32_t left = n;
+    do {
+        DWORD written = 0;
+        if (!WriteFile(Handle(file), next, left, &written, nullptr)) return LastFailure();
+        if (written == 0 && left > 0) return kErrorWriteFault;
+        next += written;
+        left -= written;
+    } while (left > 0);
+    return 0;
+}
+
+uint32_t GetSizeOfFile(FileHandle file, uint64_t* size) {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(Handle(file), &value)) return LastFailure();
+    if (size != nullptr) *size = static_cast<uint64_t>(value.QuadPart);
+    return 0;
+}
+
+void CloseFile(FileHandle file) {
+    if (file != kInvalidFile) CloseHandle(Handle(file));
+}
+
+}  // namespace qvmime::platform
