@@ -20,15 +20,22 @@ uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag)
     uint32_t counted = 0;
     while (!complete_ && used < length) {
         if (current_ == nullptr) {
-            // Between fields: CR LF or LF alone is the empty line.
-            if (data[used] == '\r') ++used;
+            // Between fields: CR LF or LF alone is the empty line. One CR is
+            // skipped in front of a field; when it ends the input, the next
+            // call must not skip a second one.
+            if (!skippedCR_ && data[used] == '\r') {
+                ++used;
+                skippedCR_ = true;
+            }
             if (used < length && data[used] == '\n') {
                 ++used;
                 complete_ = true;
+                skippedCR_ = false;
                 log::Number(log::kTrace, kEventHeadersComplete, count());
                 break;
             }
             if (used == length) break;
+            skippedCR_ = false;
             current_ = new MIMEField();
         }
         while (used < length && current_ != nullptr) {

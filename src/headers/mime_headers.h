@@ -44,6 +44,7 @@ private:
     bool complete_ = false;
     uint32_t lastPassed_ = 0;
     MIMEField* current_ = nullptr;  // being parsed, not on the list
+    bool skippedCR_ = false;        // a CR in front of the next field was passed over
 };
 
 }  // namespace qvmime

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "header_test_support.h"
@@ -113,6 +114,21 @@ INSTANTIATE_TEST_SUITE_P(Blocks, HeaderBlock, ::testing::ValuesIn(kBlocks),
                          [](const ::testing::TestParamInfo<BlockCase>& info) {
                              return "Case" + std::to_string(info.index);
                          });
+
+// Any text at all, built from the bytes the grammar reacts to, parses to
+// the same fields whatever the cut.
+TEST(MIMEHeaders, GivesTheSameResultForAnyCutOfArbitraryText) {
+    std::mt19937 random(11);
+    const std::string alphabet = "ab:;= \t\r\n\"'*";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        size_t length = random() % 40;
+        for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        Fed whole = FeedWhole(text);
+        for (size_t cut = 0; cut <= text.size(); ++cut) ASSERT_EQ(FeedCut(text, {cut}), whole) << text << cut;
+        ASSERT_EQ(FeedBytewise(text), whole) << text;
+    }
+}
 
 TEST(MIMEHeaders, ConsumesNothingOnceComplete) {
     MIMEHeaders headers;
