@@ -267,15 +267,21 @@ uint32_t MIMEEntity::ContinueAfterPart(MIMELibOutputStream* stream) {
     return code;
 }
 
-void MIMEEntity::ResetWriteState() {
+void MIMEEntity::ResetWriteState() { ForgetOutput(nullptr); }
+
+void MIMEEntity::ForgetOutput(const MIMELibOutputStream* output) {
+    // An explicit stack: a tree built by a caller may be deeper than the
+    // call stack allows.
     std::vector<MIMEEntity*> pending{this};
     while (!pending.empty()) {
         MIMEEntity* entity = pending.back();
         pending.pop_back();
-        entity->DestroyStage();
-        entity->writeOutput_ = nullptr;
-        entity->awaitingPush_ = false;
-        entity->encodeRoot_ = false;
+        if (output == nullptr || entity->writeOutput_ == output) {
+            entity->DestroyStage();
+            entity->writeOutput_ = nullptr;
+            entity->awaitingPush_ = false;
+            entity->encodeRoot_ = false;
+        }
         MIMEBodyParts& parts = entity->bodyParts_;
         for (uint32_t i = 0; i < parts.count(); ++i) {
             MIMEEntity* child = parts.GetAt(i);

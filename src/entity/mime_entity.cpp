@@ -57,9 +57,9 @@ MIMEEntity::~MIMEEntity() {
     platform::UnregisterLiveObject(this);
     // Parts still waiting for pushed data must not keep writing into the
     // encode sinks destroyed below.
-    if (encodeFileSink_ != nullptr || encodeMemorySink_ != nullptr || callbackSink_ != nullptr) {
-        ResetWriteState();
-    }
+    if (encodeFileSink_ != nullptr) ForgetOutput(encodeFileSink_);
+    if (encodeMemorySink_ != nullptr) ForgetOutput(encodeMemorySink_);
+    if (callbackSink_ != nullptr) ForgetOutput(callbackSink_);
     DestroySink(rawCapture_);
     DestroySink(partFileSink_);
     DestroySink(memorySink_);

@@ -174,6 +174,8 @@ private:
     // Forgets every unfinished write in this entity and its descendants, so
     // that no pending part keeps a pointer to an output that goes away.
     void ResetWriteState();
+    // The same for the entities of the tree that write into output only.
+    void ForgetOutput(const MIMELibOutputStream* output);
     // Starts writing this entity as the top of an encode into stream.
     uint32_t EncodeInto(MIMELibOutputStream* stream);
     // The generated boundary "--=_NextPart_QV_" HHMMSSmmm "." number.

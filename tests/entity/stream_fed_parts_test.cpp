@@ -210,6 +210,36 @@ TEST(StreamFedPartsTest, ReleasingTheMessageWhilePendingLeavesPushesHarmless) {
     delete stream;
 }
 
+TEST(StreamFedPartsTest, StreamFedMessageEndsWithTheEmptyEndWrite) {
+    EntityRef message;
+    message->SetHeader("Content-Type", "text/plain");
+    auto* stream = new MIMEStream(message.get(), MIMEStream::kAddPart);
+    ASSERT_TRUE(message->AddPartFromStream(stream));
+    RecordingStream out;
+    ASSERT_EQ(message->EncodeToStream(&RecordWrite, &out), codes::kPending);
+    ASSERT_EQ(stream->Write(Bytes("body"), 4, 1), 0u);
+    EXPECT_EQ(out.bytes, HeaderText(message.get()) + "body");
+    EXPECT_EQ(out.EndWrites(), 1u);
+    EXPECT_EQ(out.calls.back().length, 0u);
+    delete stream;
+}
+
+TEST(StreamFedPartsTest, ReleasingAnotherMessageThatHeldThePartKeepsThePendingEncode) {
+    Tree reference(false);
+    const std::string expected = WrittenText(reference.message.get());
+    Tree tree(true);
+    auto* other = new MIMEEntity();
+    other->AddPart(tree.s1);
+    RecordingStream otherOut, out;
+    ASSERT_EQ(other->EncodeToStream(&RecordWrite, &otherOut), codes::kPending);
+    ASSERT_EQ(tree.message->EncodeToStream(&RecordWrite, &out), codes::kPending);
+    other->Release();  // its sink goes; the part now waits for the tree's encode
+    ASSERT_EQ(tree.streams[0]->Write(Bytes(kS1), Length(kS1), 1), codes::kPending);
+    ASSERT_EQ(tree.streams[1]->Write(Bytes(kS2), Length(kS2), 1), codes::kPending);
+    ASSERT_EQ(tree.streams[2]->Write(Bytes(kS3), Length(kS3), 1), 0u);
+    EXPECT_EQ(out.bytes, expected);
+}
+
 TEST(StreamFedPartsTest, ErrorOfTheOutputDuringAPushIsReturned) {
     Tree tree(true);
     RecordingStream out;
