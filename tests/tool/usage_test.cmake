@@ -47,3 +47,10 @@ qv_run(r ARGS pack -o out.eml missing.txt)
 qv_expect_rc(r 2 "pack of a missing file")
 qv_expect_match("${r_ERR}" "cannot read 'missing.txt': file not found \\(2\\)" "pack names the missing file")
 qv_expect_missing("${WORK}/out.eml" "pack of a missing file writes no message")
+
+# pack never writes its message over one of its inputs.
+file(WRITE "${WORK}/keep.txt" "keep me\n")
+qv_run(r ARGS pack -o keep.txt keep.txt)
+qv_expect_rc(r 1 "pack onto its own input")
+file(READ "${WORK}/keep.txt" kept)
+qv_expect_equal("${kept}" "keep me\n" "the input is left as it was")

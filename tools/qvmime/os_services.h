@@ -88,6 +88,9 @@ uint32_t MakeFolder(const std::string& path);
 uint32_t MakeFolders(const std::string& path);
 // Whether the path names an existing folder.
 bool IsFolder(const std::string& path);
+// Whether two paths name the same existing file (so that writing one would
+// destroy the other).
+bool IsSameFile(const std::string& a, const std::string& b);
 // Deletes a file; returns 0 or a code.
 uint32_t RemoveFile(const std::string& path);
 

@@ -214,6 +214,13 @@ int RunPack(const std::vector<std::string>& args) {
         }
     }
     std::string outPath = arguments.Value("-o");
+    std::vector<std::string> inputs = files;
+    if (hasText) inputs.push_back(arguments.Value("--text"));
+    for (const std::string& input : inputs) {
+        if (outPath != "-" && input != "-" && IsSameFile(input, outPath)) {
+            return ReportUsage("pack", "the message would overwrite its input '" + input + "'");
+        }
+    }
 
     MessageBuilder builder;
     uint32_t code = builder.Create();
