@@ -20,15 +20,16 @@ extern "C" {
 
 QVMIME_HANDLE QVMIME_CALL QVMIMECreate(void) {
     log::Event(log::kTrace, kCreateCalled);
-    return RunGuarded<QVMIME_HANDLE>(nullptr, kNoMemoryForHandle,
-                                     [] { return static_cast<QVMIME_HANDLE>(new MIMEEntity()); });
+    return RunHandleMaker([] { return static_cast<QVMIME_HANDLE>(new MIMEEntity()); });
 }
 
 void QVMIME_CALL QVMIMERelease(QVMIME_HANDLE handle) {
     log::Event(log::kTrace, kReleaseCalled);
+    const LastErrorKeeper keeper;  // deleting the folder must not show
     RunGuardedQuietly([&] {
         if (MIMEEntity* entity = EntityFromHandle(handle)) entity->Release();
     });
+    keeper.Succeed();
 }
 
 QVMIME_BOOL QVMIME_CALL QVMIMEGetCustomData(QVMIME_HANDLE handle, QVMIME_U32* value) {

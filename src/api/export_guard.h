@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "api/handle_check.h"
+#include "api/last_error_keeper.h"
 #include "platform/platform.h"
 #include "qvmime/qvmime.h"
 
@@ -66,12 +67,27 @@ inline void* FailWithNull(uint32_t code) {
 // The frame of an export on one entity handle that returns 1 or 0: the
 // handle is checked (an invalid one fails with 6), then body(entity) runs
 // guarded as above.
+// A success gives back the caller's last-error value, which system calls
+// below may have changed on their way to success.
 template <typename Body>
 int RunEntityExport(void* handle, Body&& body) noexcept {
-    return RunGuarded(0, kOutOfMemory, [&] {
+    const LastErrorKeeper keeper;
+    const int result = RunGuarded(0, kOutOfMemory, [&] {
         MIMEEntity* entity = EntityFromHandle(handle);
         return entity == nullptr ? Fail(QVMIME_ERROR_INVALID_HANDLE) : body(*entity);
     });
+    return result != 0 ? keeper.Succeed() : 0;
+}
+
+// The frame of an export that makes a handle: body() returns the handle or
+// null (having set the last-error value); an exception gives null with
+// MIMELIB_E_NO_MEMORY; a success keeps the caller's last-error value.
+template <typename Body>
+void* RunHandleMaker(Body&& body) noexcept {
+    const LastErrorKeeper keeper;
+    void* made = RunGuarded<void*>(nullptr, kNoMemoryForHandle, body);
+    if (made != nullptr) keeper.Succeed();
+    return made;
 }
 
 }  // namespace qvmime::api

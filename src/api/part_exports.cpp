@@ -67,7 +67,7 @@ QVMIME_BOOL QVMIME_CALL QVMIMEAddPartFromBuffer(QVMIME_HANDLE handle, const void
 }
 
 QVMIME_STREAM QVMIME_CALL QVMIMEAddPartFromStream(QVMIME_HANDLE handle) {
-    return RunGuarded<QVMIME_STREAM>(nullptr, kNoMemoryForHandle, [&]() -> QVMIME_STREAM {
+    return RunHandleMaker([&]() -> void* {
         MIMEEntity* entity = EntityFromHandle(handle);
         if (entity == nullptr) return FailWithNull(QVMIME_ERROR_INVALID_HANDLE);
         MIMEStream* stream = new MIMEStream(entity, MIMEStream::kAddPart);
@@ -88,7 +88,7 @@ QVMIME_BOOL QVMIME_CALL QVMIMEAddPart(QVMIME_HANDLE handle, QVMIME_HANDLE part) 
 }
 
 QVMIME_HANDLE QVMIME_CALL QVMIMEGetPartEx(QVMIME_HANDLE handle, QVMIME_U32 index) {
-    return RunGuarded<QVMIME_HANDLE>(nullptr, kNoMemoryForHandle, [&]() -> QVMIME_HANDLE {
+    return RunHandleMaker([&]() -> void* {
         MIMEEntity* entity = EntityFromHandle(handle);
         if (entity == nullptr) return FailWithNull(QVMIME_ERROR_INVALID_HANDLE);
         if (!entity->IsMultipart()) return FailWithNull(MIMELIB_E_NOT_MULTIPART);

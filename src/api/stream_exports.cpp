@@ -20,7 +20,7 @@ constexpr uint32_t kDecodeStreamMade = 148;
 extern "C" {
 
 QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE handle) {
-    return RunGuarded<QVMIME_STREAM>(nullptr, kNoMemoryForHandle, [&]() -> QVMIME_STREAM {
+    return RunHandleMaker([&]() -> void* {
         MIMEEntity* entity = EntityFromHandle(handle);
         if (entity == nullptr) return FailWithNull(QVMIME_ERROR_INVALID_HANDLE);
         log::Event(log::kTrace, kDecodeStreamMade);
@@ -30,16 +30,22 @@ QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE handle) {
 
 QVMIME_U32 QVMIME_CALL QVMIMEWriteStream(QVMIME_STREAM handle, const void* data, QVMIME_U32 length,
                                          QVMIME_U32 end) {
-    return RunGuardedQuietly<QVMIME_U32>(kOutOfMemory, [&]() -> QVMIME_U32 {
+    // The code is the result; the last-error value stays the caller's.
+    const LastErrorKeeper keeper;
+    const QVMIME_U32 code = RunGuardedQuietly<QVMIME_U32>(kOutOfMemory, [&]() -> QVMIME_U32 {
         MIMEStream* stream = StreamFromHandle(handle);
         if (stream == nullptr) return QVMIME_ERROR_INVALID_HANDLE;
         return stream->Write(static_cast<const uint8_t*>(data), length, end);
     });
+    keeper.Succeed();
+    return code;
 }
 
 void QVMIME_CALL QVMIMEReleaseStream(QVMIME_STREAM handle) {
     log::Event(log::kTrace, kReleaseStreamCalled);
+    const LastErrorKeeper keeper;
     RunGuardedQuietly([&] { delete StreamFromHandle(handle); });
+    keeper.Succeed();
 }
 
 }  // extern "C"

@@ -438,3 +438,76 @@ TEST(MessageDecode, DecodeTargetsLogTheirEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Successful calls leave the caller's last-error value as it was, also those
+// that create, write, read and delete files and folders on the way.
+TEST(MessageExports, SuccessfulCallsLeaveTheLastErrorValueAlone) {
+    ScratchFolder folder;
+    const std::string source = folder.File("source.eml");
+    WriteFile(source, kTwoParts);
+    struct Case {
+        const char* what;
+        bool (*call)(const ScratchFolder& folder, const std::string& source);
+    };
+    const Case cases[] = {
+        {"create and release",
+         [](const ScratchFolder&, const std::string&) {
+             QVMIME_HANDLE entity = QVMIMECreate();
+             QVMIMERelease(entity);
+             return entity != nullptr;
+         }},
+        {"decode into files of a new folder and delete them",
+         [](const ScratchFolder&, const std::string& s) {
+             Entity message;
+             return QVMIMEDecodeMessageToFile(message, nullptr) == 1 &&
+                    QVMIMEDecodeMessageFromFile(message, s.c_str()) == 1;
+         }},
+        {"decode raw parts into the caller's folder",
+         [](const ScratchFolder& f, const std::string& s) {
+             Entity message;
+             return QVMIMEDecodeMessage(message, s.c_str(), f.File("raw").c_str(), nullptr, nullptr) == 1;
+         }},
+        {"encode into a file",
+         [](const ScratchFolder& f, const std::string& s) {
+             QVMIME_HANDLE decoded = DecodeBuffer(ReadFile(s));
+             if (decoded == nullptr) return false;
+             Entity message(decoded);
+             return QVMIMEEncodeMessageToFile(message, f.File("out.eml").c_str()) == 1;
+         }},
+        {"pushes that complete a message in a file",
+         [](const ScratchFolder& f, const std::string&) {
+             Entity message;
+             QVMIMESetContentHeader(message, "Content-Type", "multipart/mixed");
+             QVMIMEAddPartFromBuffer(message, "x", 1);
+             QVMIME_STREAM stream = QVMIMEAddPartFromStream(message);
+             const bool pending = QVMIMEEncodeMessageToFile(message, f.File("pushed.eml").c_str()) == 0 &&
+                                  QVMIMEGetLastError() == MIMELIB_S_PENDING;
+             MarkLastError();
+             const bool written = QVMIMEWriteStream(stream, "pushed", 6, 1) == 0;
+             QVMIMEReleaseStream(stream);
+             return pending && written;
+         }},
+        {"part from a stream and a part handle",
+         [](const ScratchFolder&, const std::string&) {
+             Entity message;
+             QVMIME_STREAM stream = QVMIMEAddPartFromStream(message);
+             QVMIMEAddPartFromBuffer(message, "x", 1);
+             QVMIME_HANDLE part = QVMIMEGetPartEx(message, 0);
+             QVMIMERelease(part);
+             QVMIMEReleaseStream(stream);
+             return stream != nullptr && part != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkLastError();
+        const bool succeeded = c.call(folder, source);
+        const uint32_t after = QVMIMEGetLastError();
+        EXPECT_TRUE(succeeded);
+        EXPECT_EQ(after, kUntouched);
+    }
+}
+
+}  // namespace
