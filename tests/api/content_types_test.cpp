@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,21 +15,30 @@
 
 namespace {
 
+// Test processes of other builds may run at the same time and share the
+// registry: every extension of the fixture ends in a tag of this process.
+const std::string& Tag() {
+    static const std::string tag = "_" + std::to_string(std::random_device{}() % 1000000u);
+    return tag;
+}
+
+std::string Tagged(const char* name) { return name + Tag(); }
+
 struct Registration {
-    const char* extension;  // without "."
+    std::string extension;  // without "."
     std::string contentType;
 };
 
 // Lower-case extensions; lookups in other cases must find them too.
 const std::vector<Registration>& Fixture() {
     static const std::vector<Registration> registrations = {
-        {"qvtxt", "text/plain"},
-        {"qvhtm", "text/html"},
-        {"qvpng", "image/png"},
-        {"qvupper", "Text/Plain"},
-        {"qvslash", "/nothing-before-the-slash"},
-        {"qvbare", "text"},
-        {"qvlong", "application/" + std::string(1100, 'x')},
+        {Tagged("qvtxt"), "text/plain"},
+        {Tagged("qvhtm"), "text/html"},
+        {Tagged("qvpng"), "image/png"},
+        {Tagged("qvupper"), "Text/Plain"},
+        {Tagged("qvslash"), "/nothing-before-the-slash"},
+        {Tagged("qvbare"), "text"},
+        {Tagged("qvlong"), "application/" + std::string(1100, 'x')},
     };
     return registrations;
 }
@@ -52,20 +62,21 @@ protected:
         }
         RemoveKey(".qvprobe");
         for (const Registration& r : Fixture()) {
-            WriteKey(std::string(".") + r.extension, REG_SZ, r.contentType.c_str(),
+            WriteKey("." + r.extension, REG_SZ, r.contentType.c_str(),
                      static_cast<DWORD>(r.contentType.size() + 1));
         }
         // A value that is not text counts as none.
         const DWORD number = 7;
-        WriteKey(".qvdword", REG_DWORD, &number, sizeof number);
+        WriteKey("." + Tagged("qvdword"), REG_DWORD, &number, sizeof number);
 #else
-        tablePath_ = ::testing::TempDir() + "qvmime_content_types_test.types";
+        // A name of its own, as other test processes may run at the same time.
+        tablePath_ = ::testing::TempDir() + "qvmime_content_types_" + std::to_string(std::random_device{}()) + ".types";
         FILE* table = std::fopen(tablePath_.c_str(), "w");
         ASSERT_NE(table, nullptr);
         std::fputs("# media types of the test\n\n", table);
         for (const Registration& r : Fixture()) std::fprintf(table, "%s\t\t%s other%s\n", r.contentType.c_str(),
-                                                             r.extension, r.extension);
-        std::fputs("text/x-second-listing qvtxt\n", table);
+                                                             r.extension.c_str(), r.extension.c_str());
+        std::fprintf(table, "text/x-second-listing %s\n", Tagged("qvtxt").c_str());
         std::fclose(table);
         setenv("QVMIME_MIME_TYPES", tablePath_.c_str(), 1);
 #endif
@@ -73,8 +84,8 @@ protected:
 
     static void TearDownTestSuite() {
 #ifdef _WIN32
-        for (const Registration& r : Fixture()) RemoveKey(std::string(".") + r.extension);
-        RemoveKey(".qvdword");
+        for (const Registration& r : Fixture()) RemoveKey("." + r.extension);
+        RemoveKey("." + Tagged("qvdword"));
 #else
         unsetenv("QVMIME_MIME_TYPES");
         std::remove(tablePath_.c_str());
@@ -133,38 +144,39 @@ std::string BestEncodingOf(const char* fileName) {
 
 TEST_F(ContentTypes, FindsTheRegisteredTypeAndChoosesTheEncoding) {
     struct Case {
-        const char* fileName;
+        std::string fileName;
         const char* contentType;  // null: fails with 2
         const char* encoding;
     };
     const Case cases[] = {
-        {"report.qvtxt", "text/plain", "quoted-printable"},
-        {"REPORT.QVTXT", "text/plain", "quoted-printable"},
-        {"C:\\mail\\page.QvHtm", "text/html", "quoted-printable"},
-        {"/home/a.b/picture.qvpng", "image/png", "base64"},
-        {"note.qvupper", "Text/Plain", "base64"},
-        {"odd.qvslash", "/nothing-before-the-slash", "binary"},
-        {"bare.qvbare", "text", "quoted-printable"},
-        {"archive.tar.qvtxt", "text/plain", "quoted-printable"},
+        {Tagged("report.qvtxt"), "text/plain", "quoted-printable"},
+        {Tagged("REPORT.QVTXT"), "text/plain", "quoted-printable"},
+        {Tagged("C:\\mail\\page.QvHtm"), "text/html", "quoted-printable"},
+        {Tagged("/home/a.b/picture.qvpng"), "image/png", "base64"},
+        {Tagged("note.qvupper"), "Text/Plain", "base64"},
+        {Tagged("odd.qvslash"), "/nothing-before-the-slash", "binary"},
+        {Tagged("bare.qvbare"), "text", "quoted-printable"},
+        {Tagged("archive.tar.qvtxt"), "text/plain", "quoted-printable"},
         {"letter.p7m", "application/pkcs7-mime", "base64"},
-        {"unknown.qvnothing", nullptr, "binary"},
+        {Tagged("unknown.qvnothing"), nullptr, "binary"},
         {"README", nullptr, "binary"},
         {"folder.qvtxt/README", nullptr, "binary"},
-        {"huge.qvlong", nullptr, "binary"},
+        {Tagged("huge.qvlong"), nullptr, "binary"},
 #ifdef _WIN32
-        {"number.qvdword", nullptr, "binary"},
+        {Tagged("number.qvdword"), nullptr, "binary"},
 #endif
     };
     for (const Case& c : cases) {
-        const Found found = ContentTypeOf(c.fileName);
+        const char* fileName = c.fileName.c_str();
+        const Found found = ContentTypeOf(fileName);
         if (c.contentType == nullptr) {
-            EXPECT_FALSE(found.ok) << c.fileName;
-            EXPECT_EQ(found.error, QVMIME_ERROR_FILE_NOT_FOUND) << c.fileName;
+            EXPECT_FALSE(found.ok) << fileName;
+            EXPECT_EQ(found.error, QVMIME_ERROR_FILE_NOT_FOUND) << fileName;
         } else {
-            EXPECT_TRUE(found.ok) << c.fileName << " error " << found.error;
-            EXPECT_EQ(found.text, c.contentType) << c.fileName;
+            EXPECT_TRUE(found.ok) << fileName << " error " << found.error;
+            EXPECT_EQ(found.text, c.contentType) << fileName;
         }
-        EXPECT_EQ(BestEncodingOf(c.fileName), c.encoding) << c.fileName;
+        EXPECT_EQ(BestEncodingOf(fileName), c.encoding) << fileName;
     }
 }
 
@@ -184,18 +196,19 @@ TEST_F(ContentTypes, NullNamesAndBuffersFollowTheConventions) {
     EXPECT_EQ(none.error, QVMIME_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(BestEncodingOf(nullptr), "binary");
 
+    const std::string report = Tagged("report.qvtxt");
     char buffer[64];
     QVMIMESetLastError(0);
-    EXPECT_EQ(QVMIMEDetermineContentType("report.qvtxt", buffer, nullptr), 0);
+    EXPECT_EQ(QVMIMEDetermineContentType(report.c_str(), buffer, nullptr), 0);
     EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
     QVMIMESetLastError(0);
-    EXPECT_EQ(QVMIMEDetermineBestEncoding("report.qvtxt", nullptr, buffer, nullptr), 0);
+    EXPECT_EQ(QVMIMEDetermineBestEncoding(report.c_str(), nullptr, buffer, nullptr), 0);
     EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
 
     // "text/plain" needs 11; "binary" needs 7.
     QVMIME_U32 length = 10;
     QVMIMESetLastError(0);
-    EXPECT_EQ(QVMIMEDetermineContentType("report.qvtxt", buffer, &length), 0);
+    EXPECT_EQ(QVMIMEDetermineContentType(report.c_str(), buffer, &length), 0);
     EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_MORE_DATA);
     EXPECT_STREQ(buffer, "text/plai");
     length = 6;
@@ -204,7 +217,7 @@ TEST_F(ContentTypes, NullNamesAndBuffersFollowTheConventions) {
     EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_MORE_DATA);
     EXPECT_STREQ(buffer, "binar");
     length = 0;
-    EXPECT_EQ(QVMIMEDetermineBestEncoding("report.qvtxt", nullptr, nullptr, &length), 1);
+    EXPECT_EQ(QVMIMEDetermineBestEncoding(report.c_str(), nullptr, nullptr, &length), 1);
     EXPECT_EQ(length, std::strlen("quoted-printable") + 1);
 }
 
