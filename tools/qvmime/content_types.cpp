@@ -52,7 +52,10 @@ std::string ProbeName(const std::string& fileName) {
 
 std::string ContentTypeOfFile(const std::string& fileName) {
     std::string type = RegisteredType(ProbeName(fileName));
-    return type.empty() ? kDefaultContentType : type;
+    // A message/* body may only be 7bit, 8bit or binary, never base64; an
+    // attached message file goes as plain data, its name keeping its kind.
+    if (type.empty() || AsciiLower(type).compare(0, 8, "message/") == 0) return kDefaultContentType;
+    return type;
 }
 
 std::string TransferEncodingOfFile(const std::string& fileName) {

@@ -8,7 +8,8 @@
 namespace qvmime::tool {
 
 // The content type registered for the file name's extension, or
-// "application/octet-stream" when none is.
+// "application/octet-stream" when none is, or when it is a message/* type
+// (which could not carry the base64 the file needs).
 std::string ContentTypeOfFile(const std::string& fileName);
 
 // The transfer encoding for a file: the library's choice, except that

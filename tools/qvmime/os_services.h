@@ -29,8 +29,8 @@ constexpr char kPathSeparator = '/';
 // from the UTF-16 command line, so that any file name survives).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-// Puts standard input and output in binary mode (Windows) and makes the
-// console show UTF-8.
+// Puts the standard streams in binary mode (Windows), so that line ends are
+// written as they are, and makes the console show UTF-8.
 void PrepareStandardStreams();
 
 // Whether standard error is a terminal.

@@ -71,6 +71,8 @@ public:
         return message_ == nullptr ? QVMIMEGetLastError() : 0;
     }
 
+    QVMIME_HANDLE Message() const { return message_; }
+
     uint32_t SetHeader(QVMIME_HANDLE entity, const char* name, const std::string& value) {
         return QVMIMESetContentHeader(entity, name, value.c_str()) ? 0 : QVMIMEGetLastError();
     }
@@ -154,10 +156,7 @@ private:
         return done ? 0 : QVMIMEGetLastError();
     }
 
-public:
     QVMIME_HANDLE message_ = nullptr;
-
-private:
     std::vector<Source> sources_;
 };
 
@@ -225,7 +224,7 @@ int RunPack(const std::vector<std::string>& args) {
     MessageBuilder builder;
     uint32_t code = builder.Create();
     if (code != 0) return ReportFailure("build", outPath, code);
-    QVMIME_HANDLE message = builder.message_;
+    QVMIME_HANDLE message = builder.Message();
     code = builder.SetHeader(message, "MIME-Version", "1.0");
     if (code == 0) code = builder.SetHeader(message, "Date", LocalMessageDate());
     if (code == 0 && arguments.Has("--from")) {
