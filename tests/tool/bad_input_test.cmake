@@ -1,5 +1,7 @@
-# A message that ends early is bad input (exit 2), yet what could be decoded
-# is shown or written, and nothing lands outside the folder.
+# Bad input is exit 2 with a message that names the file: a message that
+# ends early (yet what could be decoded is shown or written, and nothing
+# lands outside the folder), one the library refuses, a folder that cannot
+# be made.
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 # The sample cut 200 bytes into its last part, and cut inside its header block.
@@ -26,3 +28,15 @@ foreach(input inside_header empty)
   qv_expect_rc(r 2 "tree of ${input}.eml")
   qv_expect_match("${r_ERR}" "^qvmime: '${input}\\.eml': " "the error names ${input}.eml")
 endforeach()
+
+# The library's code in words and number.
+qv_run(r ARGS tree "${DATA}/no_boundary.eml")
+qv_expect_rc(r 2 "tree of a multipart message without boundary")
+qv_expect_match("${r_ERR}" "^qvmime: cannot decode '[^']*no_boundary\\.eml': multipart content type without boundary \\(0xC0EA0045\\)\n$"
+                "the library's refusal is reported with its code")
+
+# A target folder that is a file.
+file(WRITE "${WORK}/a_file" "")
+qv_run(r ARGS unpack "${SAMPLE}" -o a_file)
+qv_expect_rc(r 2 "unpack into a file")
+qv_expect_match("${r_ERR}" "cannot create folder 'a_file': " "the folder is named")
