@@ -43,11 +43,16 @@ function(qv_run_fed prefix file)
   set(${prefix}_RC "${rc}" PARENT_SCOPE)
 endfunction()
 
+# Makes a file of pseudo-random bytes. The helper writes an ASCII name (a
+# Windows helper sees its arguments in the ANSI code page) that is then
+# renamed.
 function(qv_make_file path size seed)
-  execute_process(COMMAND ${qv_emulator} "${HELPER}" make "${path}" ${size} ${seed} RESULT_VARIABLE rc)
+  set(made "${WORK}/made-by-helper.tmp")
+  execute_process(COMMAND ${qv_emulator} "${HELPER}" make "${made}" ${size} ${seed} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cannot make ${path}")
   endif()
+  file(RENAME "${made}" "${path}")
 endfunction()
 
 function(qv_expect_exists path what)
