@@ -13,7 +13,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/${QVMIME_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Packages: also where the caller points (CMAKE_PREFIX_PATH), e.g. an installed copy.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # The 64-bit loader directly: the generic wrapper looks for a 32-bit Wine
 # as well and complains on every start when it is missing.

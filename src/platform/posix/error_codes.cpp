@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -42,13 +43,18 @@ uint32_t CodeFromErrno(int error, bool parentMissing) {
 uint32_t CodeForPath(int error, const char* path) {
     bool parentMissing = false;
     if (error == ENOENT && path != nullptr) {
-        std::string parent(path);
-        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-        const size_t slash = parent.rfind('/');
-        if (slash == std::string::npos) {
+        // The folder part of the path: up to its last "/" (trailing ones
+        // aside), "/" for an entry of the root, "." for a bare name.
+        const char* end = path + std::strlen(path);
+        while (end - path > 1 && end[-1] == '/') --end;
+        const char* slash = end;
+        while (slash > path && slash[-1] != '/') --slash;
+        std::string parent;
+        if (slash == path) {
             parent = ".";
         } else {
-            parent.resize(slash == 0 ? 1 : slash);
+            const char* cut = slash - 1;
+            parent.assign(path, cut == path ? 1 : static_cast<size_t>(cut - path));
         }
         struct stat info;
         parentMissing = stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
