@@ -449,35 +449,37 @@ TEST(MessageExports, SuccessfulCallsLeaveTheLastErrorValueAlone) {
     WriteFile(source, kTwoParts);
     struct Case {
         const char* what;
-        bool (*call)(const ScratchFolder& folder, const std::string& source);
+        // source: a file holding message, which the test reads beforehand
+        // (its own file calls may change the last-error value).
+        bool (*call)(const ScratchFolder& folder, const std::string& source, const std::string& message);
     };
     const Case cases[] = {
         {"create and release",
-         [](const ScratchFolder&, const std::string&) {
+         [](const ScratchFolder&, const std::string&, const std::string&) {
              QVMIME_HANDLE entity = QVMIMECreate();
              QVMIMERelease(entity);
              return entity != nullptr;
          }},
         {"decode into files of a new folder and delete them",
-         [](const ScratchFolder&, const std::string& s) {
+         [](const ScratchFolder&, const std::string& s, const std::string&) {
              Entity message;
              return QVMIMEDecodeMessageToFile(message, nullptr) == 1 &&
                     QVMIMEDecodeMessageFromFile(message, s.c_str()) == 1;
          }},
         {"decode raw parts into the caller's folder",
-         [](const ScratchFolder& f, const std::string& s) {
+         [](const ScratchFolder& f, const std::string& s, const std::string&) {
              Entity message;
              return QVMIMEDecodeMessage(message, s.c_str(), f.File("raw").c_str(), nullptr, nullptr) == 1;
          }},
         {"encode into a file",
-         [](const ScratchFolder& f, const std::string& s) {
-             QVMIME_HANDLE decoded = DecodeBuffer(ReadFile(s));
+         [](const ScratchFolder& f, const std::string&, const std::string& m) {
+             QVMIME_HANDLE decoded = DecodeBuffer(m);
              if (decoded == nullptr) return false;
              Entity message(decoded);
              return QVMIMEEncodeMessageToFile(message, f.File("out.eml").c_str()) == 1;
          }},
         {"pushes that complete a message in a file",
-         [](const ScratchFolder& f, const std::string&) {
+         [](const ScratchFolder& f, const std::string&, const std::string&) {
              Entity message;
              QVMIMESetContentHeader(message, "Content-Type", "multipart/mixed");
              QVMIMEAddPartFromBuffer(message, "x", 1);
@@ -490,7 +492,7 @@ TEST(MessageExports, SuccessfulCallsLeaveTheLastErrorValueAlone) {
              return pending && written;
          }},
         {"part from a stream and a part handle",
-         [](const ScratchFolder&, const std::string&) {
+         [](const ScratchFolder&, const std::string&, const std::string&) {
              Entity message;
              QVMIME_STREAM stream = QVMIMEAddPartFromStream(message);
              QVMIMEAddPartFromBuffer(message, "x", 1);
@@ -503,7 +505,7 @@ TEST(MessageExports, SuccessfulCallsLeaveTheLastErrorValueAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MarkLastError();
-        const bool succeeded = c.call(folder, source);
+        const bool succeeded = c.call(folder, source, kTwoParts);
         const uint32_t after = QVMIMEGetLastError();
         EXPECT_TRUE(succeeded);
         EXPECT_EQ(after, kUntouched);

@@ -56,8 +56,12 @@ set(toolchain_args)
 if(TOOLCHAIN_FILE)
   set(toolchain_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
+# The package folder is named directly: a cross toolchain confines the
+# package search to its own root.
+list(GET config_files 0 config_file)
+get_filename_component(config_dir ${config_file} DIRECTORY)
 run_checked(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/consumer_build -G ${GENERATOR}
-            -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} ${toolchain_args}
+            -DCMAKE_PREFIX_PATH=${prefix} -Dqvmime_DIR=${config_dir} -DCMAKE_C_COMPILER=${C_COMPILER} ${toolchain_args}
             -DCMAKE_BUILD_RPATH=${lib_dir} -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${prefix}/bin)
 run_checked(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer_build)
 run_checked(${RUNNER} ${prefix}/bin/consumer${EXE_SUFFIX})
