@@ -69,3 +69,10 @@ qv_expect_match("${headers_OUT}" "\nCc: =\\?iso-8859-1\\?Q\\?J=F6rg_Wei=DF\\?= <
                 "headers decodes encoded words of the message")
 qv_run(missing_part ARGS headers sample.eml --part 1.9)
 qv_expect_rc(missing_part 2 "headers of a part that is not there")
+
+# A folder whose path is longer than the classic Windows limit of 260.
+string(REPEAT "d" 120 long_a)
+string(REPEAT "e" 120 long_b)
+qv_run(deep ARGS unpack sample.eml -o "${long_a}/${long_b}")
+qv_expect_rc(deep 0 "unpack into a deep folder")
+qv_expect_exists("${WORK}/${long_a}/${long_b}/${pdf_name}" "the files of a deep folder")

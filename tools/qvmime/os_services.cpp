@@ -52,6 +52,25 @@ std::wstring Widen(const std::string& text) {
     return wide;
 }
 
+// Paths this long need the "\\?\" form, which lifts the limit of MAX_PATH
+// characters (a folder path leaves less room than that for a file name).
+constexpr size_t kLongPathThreshold = 240;
+
+// A path for the wide file functions: as it is when short, else absolute in
+// the long form.
+std::wstring WidePath(const std::string& path) {
+    std::wstring wide = Widen(path);
+    if (wide.size() < kLongPathThreshold || wide.compare(0, 4, L"\\\\?\\") == 0) return wide;
+    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return wide;
+    std::wstring full(size, L'\0');
+    DWORD written = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size) return wide;
+    full.resize(written);
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 std::string Narrow(const wchar_t* text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1) return std::string();
@@ -102,7 +121,7 @@ uint32_t InputFile::Open(const std::string& path) {
         owned_ = false;
         return 0;
     }
-    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastCode();
     handle_ = reinterpret_cast<intptr_t>(file);
@@ -141,7 +160,7 @@ uint32_t OutputFile::Create(const std::string& path, bool exclusive) {
         owned_ = false;
         return 0;
     }
-    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr,
                               exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastCode();
     handle_ = reinterpret_cast<intptr_t>(file);
@@ -170,17 +189,17 @@ uint32_t OutputFile::Close() {
 }
 
 uint32_t MakeFolder(const std::string& path) {
-    if (CreateDirectoryW(Widen(path).c_str(), nullptr)) return 0;
+    if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) return 0;
     return LastCode();
 }
 
 bool IsFolder(const std::string& path) {
-    DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 uint32_t RemoveFile(const std::string& path) {
-    if (DeleteFileW(Widen(path).c_str())) return 0;
+    if (DeleteFileW(WidePath(path).c_str())) return 0;
     return LastCode();
 }
 
@@ -188,7 +207,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION info[2];
     const std::string* paths[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
-        HANDLE file = CreateFileW(Widen(*paths[i]).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        HANDLE file = CreateFileW(WidePath(*paths[i]).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) return false;
         BOOL known = GetFileInformationByHandle(file, &info[i]);
