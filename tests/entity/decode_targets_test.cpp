@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "entity/mime_entity.h"
@@ -20,20 +21,30 @@ namespace fs = std::filesystem;
 
 std::string FolderOf(MIMEEntity* entity) { return ToPathText(entity->temporaryFolder().path()); }
 
+// Puts a file into a folder. Its absence shows that the folder was deleted
+// even when another process has since been given a folder of that name.
+fs::path Mark(const std::string& folder) {
+    fs::path marker = fs::path(folder) / "marker";
+    std::ofstream(marker) << "x";
+    return marker;
+}
+
 TEST(DecodeTargetsTest, DecodeToFileWithoutFolderMakesANewOwnedOne) {
     auto* entity = new MIMEEntity();
     std::string generated = FolderOf(entity);
     ASSERT_TRUE(fs::is_directory(generated));
+    const fs::path marker = Mark(generated);
     ASSERT_EQ(entity->DecodeToFile(nullptr), 0u);
     std::string replaced = FolderOf(entity);
     EXPECT_NE(replaced, generated);
-    EXPECT_FALSE(fs::exists(generated)) << "its first folder was its own";
+    EXPECT_FALSE(fs::exists(marker)) << "its first folder was its own";
     EXPECT_TRUE(fs::is_directory(replaced));
     EXPECT_TRUE(entity->temporaryFolder().IsOwned());
     EXPECT_EQ(entity->GetContentKind(), kContentFile);
     EXPECT_EQ(entity->decodeKind(), kContentFile);
+    const fs::path replacedMarker = Mark(replaced);
     entity->Release();
-    EXPECT_FALSE(fs::exists(replaced));
+    EXPECT_FALSE(fs::exists(replacedMarker));
 }
 
 TEST(DecodeTargetsTest, CallersFolderIsCreatedAndNeverDeleted) {
@@ -104,8 +115,9 @@ TEST(DecodeTargetsTest, APartOutlivingItsMessageElsewhereNeverDeletesTheMessages
     part->Release();
     other.release()->Release();  // the part goes with the other message
     EXPECT_TRUE(fs::is_directory(folder)) << "the message still uses it";
+    const fs::path marker = Mark(folder);
     message->Release();
-    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST(DecodeTargetsTest, PartsDecodedToFilesLandInTheMessagesFolderAndGoWithIt) {
@@ -130,8 +142,9 @@ TEST(DecodeTargetsTest, PartsDecodedToFilesLandInTheMessagesFolderAndGoWithIt) {
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 2u);
+    const fs::path marker = Mark(folder);
     entity->Release();
-    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 }  // namespace
