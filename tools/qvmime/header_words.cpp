@@ -340,7 +340,9 @@ bool EncodeHeaderWords(std::string_view text, const std::string& charset, bool u
 }
 
 std::string HeaderTextForMessage(std::string_view text, bool isAddress) {
-    if (IsPrintableAscii(text)) return std::string(text);
+    // Plain text that holds "=?" would read back as an encoded word.
+    bool readsBackAsIs = IsPrintableAscii(text) && text.find("=?") == std::string_view::npos;
+    if (readsBackAsIs) return std::string(text);
     std::string_view display = text;
     std::string_view address;
     if (isAddress) {
@@ -354,7 +356,9 @@ std::string HeaderTextForMessage(std::string_view text, bool isAddress) {
             if (display.size() >= 2 && display.front() == '"' && display.back() == '"') {
                 display = display.substr(1, display.size() - 2);
             }
-            if (IsPrintableAscii(display)) return std::string(text);
+            if (IsPrintableAscii(display) && display.find("=?") == std::string_view::npos) {
+                return std::string(text);
+            }
         }
     }
     std::string words;

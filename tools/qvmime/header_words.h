@@ -46,9 +46,9 @@ bool IsPrintableAscii(std::string_view text);
 // character set.
 bool EncodeHeaderWords(std::string_view text, const std::string& charset, bool useQ, std::string* out);
 
-// A header text for a new message: kept when it is printable ASCII,
-// otherwise encoded words in UTF-8 (B). For an address ("Name <a@b>") only
-// the display name is encoded.
+// A header text for a new message: kept when it is printable ASCII without
+// "=?", otherwise encoded words in UTF-8 (B), folded between words. For an
+// address ("Name <a@b>") only the display name is encoded.
 std::string HeaderTextForMessage(std::string_view text, bool isAddress);
 
 }  // namespace qvmime::tool

@@ -131,6 +131,7 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnWrite(void* context, QVMIME_HANDLE, con
     slot->part.size += length;
     uint32_t code = length > 0 ? target->Write(slot->part, data, length) : 0;
     if (code == 0 && end != 0) code = target->Close(slot->part);
+    if (code != 0) slot->decoder->targetCode_ = code;
     return code;
 }
 
@@ -198,7 +199,9 @@ int MessageDecoder::Decode(const std::string& path) {
     }
     QVMIMEReleaseStream(stream);
     if (code != 0) return ReportFailure("read", inputName_, code);
-    if (decodeCode == MIMELIB_E_CALLBACK_REFUSED && targetCode_ != 0) decodeCode = targetCode_;
+    // A failure of the target has been reported by the target, with the
+    // file it concerns.
+    if (decodeCode != 0 && targetCode_ != 0) return kExitFailure;
     if (decodeCode != 0) return ReportFailure("decode", inputName_, decodeCode);
     return kExitDone;
 }

@@ -23,8 +23,9 @@ struct DecodedPart {
     uint64_t size = 0;               // decoded bytes of the body
 };
 
-// Receives the decoded bodies. Every call returns 0 to go on or a code that
-// stops the decoding and is reported.
+// Receives the decoded bodies. Every call returns 0 to go on, or reports
+// its failure (naming the file it concerns) and returns the code, which
+// stops the decoding.
 class BodyTarget {
 public:
     virtual ~BodyTarget() = default;
@@ -91,7 +92,7 @@ private:
     std::deque<Slot> slots_;
     std::unordered_map<QVMIME_HANDLE, Slot*> byEntity_;
     std::vector<Slot*> open_;  // the entities that may still get parts
-    uint32_t targetCode_ = 0;         // a code of the target behind a refusal
+    uint32_t targetCode_ = 0;         // a failure the target has reported
     uint64_t bytesRead_ = 0;
 
     // The empty line that ends the message's header block, looked for in
