@@ -114,6 +114,31 @@ void BM_CopyLargeMultipart(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyLargeMultipart)->Unit(benchmark::kMillisecond);
 
+// Encoding: four buffers of 16 MiB through base64 into memory, written
+// straight from the caller's buffers.
+void BM_EncodeFourBuffersToMemory(benchmark::State& state) {
+    constexpr uint32_t kBufferBytes = 16 * 1024 * 1024;
+    static std::vector<std::string> buffers;
+    if (buffers.empty()) {
+        for (uint32_t i = 0; i < kAttachments; ++i) buffers.push_back(RandomBytes(kBufferBytes, 100 + i));
+    }
+    auto* message = new MIMEEntity();
+    for (const std::string& data : buffers) {
+        message->AddPartFromBuffer(reinterpret_cast<const uint8_t*>(data.data()), kBufferBytes);
+    }
+    for (uint32_t i = 0; i < kAttachments; ++i) {
+        message->GetPart(i)->SetHeader("Content-Type", "application/octet-stream");
+        message->GetPart(i)->SetHeader("Content-Transfer-Encoding", "base64");
+    }
+    for (auto _ : state) {
+        MIMELibBufferOutputStream sink;
+        benchmark::DoNotOptimize(message->Write(&sink));
+    }
+    message->Release();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kAttachments * kBufferBytes);
+}
+BENCHMARK(BM_EncodeFourBuffersToMemory)->Unit(benchmark::kMillisecond);
+
 // Time should grow linearly: 10,000 parts cost about ten times 1,000.
 void BM_ParseManyParts(benchmark::State& state) {
     std::vector<std::string> bodies;
