@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qvmime {
 
 namespace {
@@ -109,24 +113,20 @@ constexpr std::array<int8_t, 256> kHexValues = [] {
 }();
 
 // The first "=" in [p, stop), or null. Runs between escapes are mostly
-// short, so the first bytes are searched eight at a time in place (a
+// short, so the first bytes are searched sixteen at a time in place (a
 // library call costs more than it saves there) and the rest by memchr.
 inline const uint8_t* FindEscape(const uint8_t* p, const uint8_t* stop) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t kOnes = 0x0101010101010101u;
-        constexpr uint64_t kHighs = 0x8080808080808080u;
-        constexpr size_t kWordsInPlace = 4;
-        for (size_t i = 0; i < kWordsInPlace && stop - p >= 8; ++i, p += 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            word ^= kOnes * kEscapeChar;  // a zero byte where "=" stood
-            // The lowest set bit marks the first zero byte exactly.
-            const uint64_t zeros = (word - kOnes) & ~word & kHighs;
-            if (zeros != 0) {
-                return p + std::countr_zero(zeros) / 8;
-            }
+#if defined(__SSE2__)
+    const __m128i escapes = _mm_set1_epi8(static_cast<char>(kEscapeChar));
+    constexpr size_t kBlocksInPlace = 2;
+    for (size_t i = 0; i < kBlocksInPlace && stop - p >= 16; ++i, p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, escapes)));
+        if (mask != 0) {
+            return p + std::countr_zero(mask);
         }
     }
+#endif
     return static_cast<const uint8_t*>(std::memchr(p, kEscapeChar, static_cast<size_t>(stop - p)));
 }
 
