@@ -1,5 +1,6 @@
 #include "tempfiles/temporary_folder.h"
 
+#include <new>
 #include <vector>
 
 #include "platform/platform.h"
@@ -36,7 +37,12 @@ TemporaryFolder::TemporaryFolder() {
 TemporaryFolder::TemporaryFolder(const WideChar* path, bool owned) : owned_(owned), path_(path) {}
 
 TemporaryFolder::~TemporaryFolder() {
-    if (owned_ && IsDeletableFolderPath(path_)) DeleteFolderTree(path_.text());
+    // Out of memory while deleting (the Linux paths are converted in
+    // std::strings) must not leave a destructor: the folder then stays.
+    try {
+        if (owned_ && IsDeletableFolderPath(path_)) DeleteFolderTree(path_.text());
+    } catch (const std::bad_alloc&) {
+    }
     path_.Release();
 }
 
@@ -73,6 +79,7 @@ bool TemporaryFolder::GenerateFolderPath() {
     CreateDirectoryPath(tempDir.text());
 
     std::vector<WideHeapString> heldFiles;
+    heldFiles.reserve(kFolderAttempts);  // may throw, but before any file is made
     bool made = false;
     for (int attempt = 0; attempt < kFolderAttempts && !made; ++attempt) {
         WideHeapString file;

@@ -2,22 +2,37 @@
 // the Linux build.
 #include <time.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/string_block_failures.h"
 
 namespace qvmime::platform {
 
 namespace {
 thread_local uint32_t tLastError = 0;
+std::atomic<long> gStringBlocksBeforeFailure{-1};
+
+bool StringBlockFails() {
+    long left = gStringBlocksBeforeFailure.load(std::memory_order_relaxed);
+    while (left >= 0) {
+        if (left == 0) return true;
+        if (gStringBlocksBeforeFailure.compare_exchange_weak(left, left - 1)) return false;
+    }
+    return false;
+}
 }  // namespace
+
+void posix::FailStringBlocksAfter(long n) { gStringBlocksBeforeFailure.store(n < 0 ? -1 : n); }
 
 uint32_t GetLastErrorValue() { return tLastError; }
 void SetLastErrorValue(uint32_t code) { tLastError = code; }
 
 void* AllocZeroed(size_t bytes) {
+    if (StringBlockFails()) return nullptr;
     // LocalAlloc gives a valid block for 0 bytes; calloc may not.
     return std::calloc(1, bytes == 0 ? 1 : bytes);
 }
