@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -99,11 +100,28 @@ std::vector<std::string> Utf8Arguments(int, char**) {
     return arguments;
 }
 
+namespace {
+
+UINT savedConsoleCodePage = 0;
+
+// The console's code page belongs to the console, not to this process:
+// give back the one it had.
+void RestoreConsoleCodePage() {
+    if (savedConsoleCodePage != 0) SetConsoleOutputCP(savedConsoleCodePage);
+}
+
+}  // namespace
+
 void PrepareStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
+    savedConsoleCodePage = GetConsoleOutputCP();
+    if (savedConsoleCodePage != 0 && savedConsoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(RestoreConsoleCodePage);
+    } else {
+        savedConsoleCodePage = 0;
+    }
 }
 
 bool StandardErrorIsTerminal() {
