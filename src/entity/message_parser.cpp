@@ -240,7 +240,6 @@ uint32_t MIMEEntity::CreateChild() {
     } catch (const std::bad_alloc&) {
         return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
     }
-    child->depth_ = depth_ + 1;
     try {
         bodyParts_.Add(child);
     } catch (const std::bad_alloc&) {

@@ -232,6 +232,8 @@ private:
     bool contentTypePending_ = true;
     bool boundaryKnown_ = false;
     HeapString boundary_;
+    // The parser has reached the body: the header block ended, the content
+    // type was examined and the decode target told of the entity.
     bool bodyStarted_ = false;
     BoundaryScanner boundaryScanner_;
     TemporaryFolder temporaryFolder_;
