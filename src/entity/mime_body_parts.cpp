@@ -95,6 +95,9 @@ uint32_t MIMEBodyParts::WriteParts(MIMELibOutputStream* stream, const char* boun
     boundaryLength_ = boundary_.GetLength();
     writeIndex_ = 0;
     uint32_t code = WriteDelimiter(stream);
+    // Without parts only the closing delimiter is written: an opening
+    // delimiter followed by a line "--" would be read back as one part.
+    if (count() == 0) return code == 0 ? WriteText(stream, "--\r\n") : code;
     if (code == 0) code = WriteText(stream, "\r\n");
     if (code != 0) return code;
     return WriteFromIndex(stream);

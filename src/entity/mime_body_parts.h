@@ -35,7 +35,8 @@ public:
     // child of other, in order. Copying a list onto itself changes nothing.
     virtual void CopyFrom(MIMEBodyParts& other);
     // Writes the multipart body with the given boundary: the first delimiter
-    // line, every child followed by a delimiter, the closing "--". Stops at
+    // line, every child followed by a delimiter, the closing "--" (an empty
+    // list writes the closing delimiter line alone). Stops at
     // the first non-zero code of a child or of the stream, MIMELIB_S_PENDING
     // included, keeping the index of that child.
     virtual uint32_t WriteParts(MIMELibOutputStream* stream, const char* boundary);

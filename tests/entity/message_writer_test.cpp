@@ -42,11 +42,16 @@ TEST(MessageWriterTest, WritesChildrenBetweenDelimiterLines) {
     EXPECT_EQ(WrittenText(a.get()), HeaderText(a.get()) + kA);
 }
 
-TEST(MessageWriterTest, WritesAnEmptyMultipartAsOpeningAndClosingDelimiter) {
+TEST(MessageWriterTest, WritesAnEmptyMultipartAsItsClosingDelimiterAlone) {
     EntityRef message;
     SetMultipartType(message.get(), "multipart/mixed", "X");
     MIMEEntityAccess::MakeMultipart(message.get());
-    EXPECT_EQ(WrittenText(message.get()), HeaderText(message.get()) + "\r\n--X\r\n--\r\n");
+    const std::string text = WrittenText(message.get());
+    EXPECT_EQ(text, HeaderText(message.get()) + "\r\n--X--\r\n");
+    EntityRef parsed;
+    ASSERT_EQ(parsed->DecodeFromBuffer(Bytes(text), Length(text)), 0u);
+    EXPECT_TRUE(parsed->IsMultipart());
+    EXPECT_EQ(parsed->GetPartCount(), 0u) << "no phantom part";
 }
 
 TEST(MessageWriterTest, PartWithoutHeaderFieldsStartsWithTheEmptyLine) {
