@@ -61,7 +61,7 @@ qv_expect_rc(again 0 "second unpack of the sample")
 qv_expect_exists("${WORK}/sample (2)/${pdf_name}" "a second unpack makes a new folder")
 
 qv_run(headers ARGS headers sample.eml --part 1.2)
-qv_expect_rc(headers 0 "headers of part 1.2")
+qv_expect_rc(headers 0 "headers --part 1.2")
 qv_expect_match("${headers_OUT}" "Content-Disposition: attachment\n  filename\\*=utf-8''Rechnung%20M%C3%A4rz%202026\\.pdf\n +decoded: Rechnung März 2026\\.pdf\n"
                 "headers shows the extended parameter with its character set and decoded value")
 qv_run(headers ARGS headers sample.eml)

@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "output.h"
+
 namespace qvmime::tool {
 namespace {
 
@@ -72,6 +74,17 @@ std::string Arguments::Value(const std::string& name, const std::string& fallbac
 std::vector<std::string> Arguments::Values(const std::string& name) const {
     auto found = values_.find(name);
     return found == values_.end() ? std::vector<std::string>() : found->second;
+}
+
+int StartCommand(const char* command, const char* help, const std::vector<std::string>& args,
+                 const std::vector<OptionSpec>& options, Arguments* arguments) {
+    std::string error;
+    if (!arguments->Parse(args, options, &error)) return ReportUsage(command, error);
+    if (arguments->WantsHelp()) {
+        PrintText(help);
+        return kExitDone;
+    }
+    return -1;
 }
 
 }  // namespace qvmime::tool

@@ -35,6 +35,12 @@ private:
     std::vector<std::string> operands_;
 };
 
+// The start of every command: parses args into *arguments. Returns the exit
+// code when the command is already done (its help printed, or wrong usage
+// reported), else -1 to go on.
+int StartCommand(const char* command, const char* help, const std::vector<std::string>& args,
+                 const std::vector<OptionSpec>& options, Arguments* arguments);
+
 }  // namespace qvmime::tool
 
 #endif

@@ -31,12 +31,8 @@ void PrintDecoded(const std::string& raw, const std::string& decoded, const char
 
 int RunHeaders(const std::vector<std::string>& args) {
     Arguments arguments;
-    std::string error;
-    if (!arguments.Parse(args, {{"--part", "-p", true}}, &error)) return ReportUsage("headers", error);
-    if (arguments.WantsHelp()) {
-        PrintText(kHeadersHelp);
-        return kExitDone;
-    }
+    int done = StartCommand("headers", kHeadersHelp, args, {{"--part", "-p", true}}, &arguments);
+    if (done >= 0) return done;
     if (arguments.Operands().size() != 1) return ReportUsage("headers", "expected one FILE or '-'");
     std::string wanted = arguments.Value("--part", "1");
 

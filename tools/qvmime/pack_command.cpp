@@ -187,16 +187,12 @@ bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") !
 }  // namespace
 
 int RunPack(const std::vector<std::string>& args) {
-    Arguments arguments;
-    std::string error;
     const std::vector<OptionSpec> options = {{"-o", "--output", true}, {"--subject", "-s", true},
                                              {"--from", "-f", true},   {"--to", "-t", true},
                                              {"--text", nullptr, true}};
-    if (!arguments.Parse(args, options, &error)) return ReportUsage("pack", error);
-    if (arguments.WantsHelp()) {
-        PrintText(kPackHelp);
-        return kExitDone;
-    }
+    Arguments arguments;
+    int done = StartCommand("pack", kPackHelp, args, options, &arguments);
+    if (done >= 0) return done;
     if (!arguments.Has("-o") || arguments.Value("-o").empty()) return ReportUsage("pack", "-o OUT is required");
     const std::vector<std::string>& files = arguments.Operands();
     bool hasText = arguments.Has("--text");

@@ -28,12 +28,8 @@ constexpr size_t kIndentPerLevel = 2;
 
 int RunTree(const std::vector<std::string>& args) {
     Arguments arguments;
-    std::string error;
-    if (!arguments.Parse(args, {}, &error)) return ReportUsage("tree", error);
-    if (arguments.WantsHelp()) {
-        PrintText(kTreeHelp);
-        return kExitDone;
-    }
+    int done = StartCommand("tree", kTreeHelp, args, {}, &arguments);
+    if (done >= 0) return done;
     if (arguments.Operands().size() != 1) return ReportUsage("tree", "expected one FILE or '-'");
 
     CountingTarget target;

@@ -129,12 +129,8 @@ private:
 
 int RunUnpack(const std::vector<std::string>& args) {
     Arguments arguments;
-    std::string error;
-    if (!arguments.Parse(args, {{"-o", "--output", true}}, &error)) return ReportUsage("unpack", error);
-    if (arguments.WantsHelp()) {
-        PrintText(kUnpackHelp);
-        return kExitDone;
-    }
+    int done = StartCommand("unpack", kUnpackHelp, args, {{"-o", "--output", true}}, &arguments);
+    if (done >= 0) return done;
     if (arguments.Operands().size() != 1) return ReportUsage("unpack", "expected one FILE or '-'");
     const std::string& input = arguments.Operands()[0];
     if (arguments.Has("-o") && arguments.Value("-o").empty()) return ReportUsage("unpack", "empty folder name");

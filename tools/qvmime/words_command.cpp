@@ -39,15 +39,8 @@ std::string JoinOperands(const std::vector<std::string>& operands, size_t first)
 
 int RunWords(const std::vector<std::string>& args) {
     Arguments arguments;
-    std::string error;
-    if (!arguments.Parse(args, {{"--charset", "-c", true}, {"--b", "-b", false}, {"--q", "-q", false}},
-                         &error)) {
-        return ReportUsage("words", error);
-    }
-    if (arguments.WantsHelp()) {
-        PrintText(kWordsHelp);
-        return kExitDone;
-    }
+    int done = StartCommand("words", kWordsHelp, args, {{"--charset", "-c", true}, {"--b", "-b", false}, {"--q", "-q", false}}, &arguments);
+    if (done >= 0) return done;
     const std::vector<std::string>& operands = arguments.Operands();
     if (operands.size() < 2) return ReportUsage("words", "expected 'decode TEXT' or 'encode TEXT'");
     std::string text = JoinOperands(operands, 1);
