@@ -54,8 +54,12 @@ TEST(DecodedParameter, JoinsSectionsAndDecodesExtendedValuesInTheirCharacterSet)
 }
 
 TEST(EncodeHeaderWords, WritesWordsThatDecodeBackInEveryCharacterSetThatHoldsTheText) {
-    const char* const texts[] = {"Köln", "Grüße aus Köln, und noch viel mehr Text, der über die Länge geht",
-                                 "a_b c?d=e", "日本語のテキストはとても長いのでいくつかの言葉に分けられます"};
+    const char* const texts[] = {
+        "Köln",
+        "Grüße aus Köln, und noch viel mehr Text, der über die Länge geht",
+        "a_b c?d=e",
+        "日本語のテキストはとても長いのでいくつかの言葉に分けられます",
+    };
     for (const char* text : texts) {
         for (bool useQ : {false, true}) {
             std::string words;

@@ -226,7 +226,9 @@ int RunPack(const std::vector<std::string>& args) {
     if (code == 0 && arguments.Has("--from")) {
         code = builder.SetHeader(message, "From", HeaderTextForMessage(arguments.Value("--from"), true));
     }
-    if (code == 0 && arguments.Has("--to")) code = builder.SetHeader(message, "To", JoinAddresses(arguments.Values("--to")));
+    if (code == 0 && arguments.Has("--to")) {
+        code = builder.SetHeader(message, "To", JoinAddresses(arguments.Values("--to")));
+    }
     if (code == 0 && arguments.Has("--subject")) {
         code = builder.SetHeader(message, "Subject", HeaderTextForMessage(arguments.Value("--subject"), false));
     }

@@ -39,7 +39,8 @@ std::string JoinOperands(const std::vector<std::string>& operands, size_t first)
 
 int RunWords(const std::vector<std::string>& args) {
     Arguments arguments;
-    int done = StartCommand("words", kWordsHelp, args, {{"--charset", "-c", true}, {"--b", "-b", false}, {"--q", "-q", false}}, &arguments);
+    const std::vector<OptionSpec> options = {{"--charset", "-c", true}, {"--b", "-b", false}, {"--q", "-q", false}};
+    int done = StartCommand("words", kWordsHelp, args, options, &arguments);
     if (done >= 0) return done;
     const std::vector<std::string>& operands = arguments.Operands();
     if (operands.size() < 2) return ReportUsage("words", "expected 'decode TEXT' or 'encode TEXT'");
