@@ -160,14 +160,18 @@ private:
     std::vector<Source> sources_;
 };
 
+// Address lists are folded after a comma before a line grows past this.
+constexpr size_t kAddressFoldLength = 76;
+constexpr size_t kToFieldPrefixLength = 4;  // "To: "
+
 std::string JoinAddresses(const std::vector<std::string>& addresses) {
     std::string joined;
-    size_t lineLength = 4;  // "To: "
+    size_t lineLength = kToFieldPrefixLength;
     for (const std::string& address : addresses) {
         std::string text = HeaderTextForMessage(address, true);
         if (!joined.empty()) {
             joined += ",";
-            if (lineLength + text.size() + 2 > 76) {
+            if (lineLength + text.size() + 2 > kAddressFoldLength) {
                 joined += "\r\n ";
                 lineLength = 1;
             } else {
