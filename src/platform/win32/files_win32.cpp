@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/win32/last_error_keeper.h"
 
 namespace qvmime::platform {
 
@@ -19,8 +20,9 @@ uint32_t LastFailure() {
     return code != 0 ? static_cast<uint32_t>(code) : kErrorGenFailure;
 }
 
-uint32_t Opened(HANDLE handle, FileHandle* file) {
+uint32_t Opened(const win32::LastErrorKeeper& keep, HANDLE handle, FileHandle* file) {
     if (handle == INVALID_HANDLE_VALUE) return LastFailure();
+    keep.Restore();
     *file = reinterpret_cast<FileHandle>(handle);
     return 0;
 }
@@ -29,19 +31,23 @@ uint32_t Opened(HANDLE handle, FileHandle* file) {
 
 uint32_t OpenFileForRead(const char* path, FileHandle* file) {
     if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
-    return Opened(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const win32::LastErrorKeeper keep;
+    return Opened(keep, CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
                   file);
 }
 
 uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
     if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
-    return Opened(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr), file);
+    const win32::LastErrorKeeper keep;
+    return Opened(keep, CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr), file);
 }
 
 uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {
     DWORD got = 0;
+    const win32::LastErrorKeeper keep;
     if (!ReadFile(Handle(file), buffer, n, &got, nullptr)) return LastFailure();
+    keep.Restore();
     if (read != nullptr) *read = got;
     return 0;
 }
@@ -50,6 +56,7 @@ uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n) {
     // A short write is continued, so that a success always means all bytes.
     const char* next = static_cast<const char*>(data);
     uint32_t left = n;
+    const win32::LastErrorKeeper keep;
     do {
         DWORD written = 0;
         if (!WriteFile(Handle(file), next, left, &written, nullptr)) return LastFailure();
@@ -57,18 +64,24 @@ uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n) {
         next += written;
         left -= written;
     } while (left > 0);
+    keep.Restore();
     return 0;
 }
 
 uint32_t GetSizeOfFile(FileHandle file, uint64_t* size) {
     LARGE_INTEGER value;
+    const win32::LastErrorKeeper keep;
     if (!GetFileSizeEx(Handle(file), &value)) return LastFailure();
+    keep.Restore();
     if (size != nullptr) *size = static_cast<uint64_t>(value.QuadPart);
     return 0;
 }
 
 void CloseFile(FileHandle file) {
-    if (file != kInvalidFile) CloseHandle(Handle(file));
+    if (file == kInvalidFile) return;
+    const win32::LastErrorKeeper keep;
+    CloseHandle(Handle(file));
+    keep.Restore();
 }
 
 }  // namespace qvmime::platform

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/win32/last_error_keeper.h"
 
 namespace qvmime::platform {
 
@@ -19,21 +20,45 @@ struct ListingState {
 
 }  // namespace
 
-uint32_t GetPathAttributes(const WideChar* path) { return GetFileAttributesW(path); }
+uint32_t GetPathAttributes(const WideChar* path) {
+    const win32::LastErrorKeeper keep;
+    const DWORD attributes = GetFileAttributesW(path);
+    return keep.Kept(static_cast<uint32_t>(attributes), attributes != INVALID_FILE_ATTRIBUTES);
+}
 
-bool MakeFolder(const WideChar* path) { return CreateDirectoryW(path, nullptr) != 0; }
+bool MakeFolder(const WideChar* path) {
+    const win32::LastErrorKeeper keep;
+    const bool made = CreateDirectoryW(path, nullptr) != 0;
+    return keep.Kept(made, made);
+}
 
-bool RemoveFolder(const WideChar* path) { return RemoveDirectoryW(path) != 0; }
+bool RemoveFolder(const WideChar* path) {
+    const win32::LastErrorKeeper keep;
+    const bool removed = RemoveDirectoryW(path) != 0;
+    return keep.Kept(removed, removed);
+}
 
-bool RemoveFile(const WideChar* path) { return DeleteFileW(path) != 0; }
+bool RemoveFile(const WideChar* path) {
+    const win32::LastErrorKeeper keep;
+    const bool removed = DeleteFileW(path) != 0;
+    return keep.Kept(removed, removed);
+}
 
-bool ClearReadOnly(const WideChar* path) { return SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL) != 0; }
+bool ClearReadOnly(const WideChar* path) {
+    const win32::LastErrorKeeper keep;
+    const bool cleared = SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL) != 0;
+    return keep.Kept(cleared, cleared);
+}
 
 FolderListing::FolderListing() : state_(nullptr) {}
 
 FolderListing::~FolderListing() {
     auto* state = static_cast<ListingState*>(state_);
-    if (state != nullptr && state->find != INVALID_HANDLE_VALUE) FindClose(state->find);
+    if (state != nullptr && state->find != INVALID_HANDLE_VALUE) {
+        const win32::LastErrorKeeper keep;
+        FindClose(state->find);
+        keep.Restore();
+    }
     delete state;
 }
 
@@ -43,6 +68,7 @@ bool FolderListing::Open(const WideChar* folder) {
         state = new ListingState();
         state_ = state;
     }
+    const win32::LastErrorKeeper keep;
     if (state->find != INVALID_HANDLE_VALUE) FindClose(state->find);
     state->find = INVALID_HANDLE_VALUE;
     state->pending = false;
@@ -60,31 +86,37 @@ bool FolderListing::Open(const WideChar* folder) {
     std::memcpy(pattern + at, kAllEntries, sizeof kAllEntries);
     state->find = FindFirstFileW(pattern, &state->data);
     state->pending = state->find != INVALID_HANDLE_VALUE;
-    return state->pending;
+    return keep.Kept(state->pending, state->pending);
 }
 
 bool FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes) {
     auto* state = static_cast<ListingState*>(state_);
     if (state == nullptr || state->find == INVALID_HANDLE_VALUE || name == nullptr || nameUnits == 0) return false;
+    // The end of the listing (ERROR_NO_MORE_FILES) is no failure.
+    const win32::LastErrorKeeper keep;
     for (;;) {
-        if (!state->pending && !FindNextFileW(state->find, &state->data)) return false;
+        if (!state->pending && !FindNextFileW(state->find, &state->data)) return keep.Kept(false, true);
         state->pending = false;
         const size_t length = wcslen(state->data.cFileName);
         if (length + 1 > nameUnits) continue;  // a name no caller could hold
         std::memcpy(name, state->data.cFileName, (length + 1) * sizeof(wchar_t));
         if (attributes != nullptr) *attributes = state->data.dwFileAttributes;
-        return true;
+        return keep.Kept(true, true);
     }
 }
 
 uint32_t GetTempDirectory(WideChar* buffer) {
     if (buffer == nullptr) return 0;
+    const win32::LastErrorKeeper keep;
     const DWORD length = GetTempPathW(kPathBufferUnits - 1, buffer);
-    return length < kPathBufferUnits - 1 ? length : 0;
+    const bool fits = length > 0 && length < kPathBufferUnits - 1;
+    return keep.Kept(fits ? static_cast<uint32_t>(length) : 0u, fits);
 }
 
 bool MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
-    return GetTempFileNameW(folder, prefix, 0, out) != 0;
+    const win32::LastErrorKeeper keep;
+    const bool made = GetTempFileNameW(folder, prefix, 0, out) != 0;
+    return keep.Kept(made, made);
 }
 
 }  // namespace qvmime::platform

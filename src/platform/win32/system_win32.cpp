@@ -5,21 +5,31 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/win32/last_error_keeper.h"
 
 namespace qvmime::platform {
 
 uint32_t GetLastErrorValue() { return static_cast<uint32_t>(GetLastError()); }
 void SetLastErrorValue(uint32_t code) { SetLastError(static_cast<DWORD>(code)); }
 
-void* AllocZeroed(size_t bytes) { return LocalAlloc(LPTR, bytes); }
+void* AllocZeroed(size_t bytes) {
+    const win32::LastErrorKeeper keep;
+    void* block = LocalAlloc(LPTR, bytes);
+    return keep.Kept(block, block != nullptr);
+}
 
 void FreeBlock(void* block) {
-    if (block != nullptr) LocalFree(block);
+    if (block == nullptr) return;
+    const win32::LastErrorKeeper keep;
+    LocalFree(block);
+    keep.Restore();
 }
 
 LocalTime GetLocalClock() {
     SYSTEMTIME now;
+    const win32::LastErrorKeeper keep;
     GetLocalTime(&now);
+    keep.Restore();
     return LocalTime{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
@@ -34,6 +44,13 @@ RecursiveLock::~RecursiveLock() { DeleteCriticalSection(Section(storage_)); }
 void RecursiveLock::Enter() { EnterCriticalSection(Section(storage_)); }
 void RecursiveLock::Leave() { LeaveCriticalSection(Section(storage_)); }
 
-bool IsReadable(const void* p, size_t n) { return p != nullptr && IsBadReadPtr(p, n) == 0; }
+// The check is a question, not a failing call: the value stays either way.
+bool IsReadable(const void* p, size_t n) {
+    if (p == nullptr) return false;
+    const win32::LastErrorKeeper keep;
+    const bool readable = IsBadReadPtr(p, n) == 0;
+    keep.Restore();
+    return readable;
+}
 
 }  // namespace qvmime::platform

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "support/scratch_folder.h"
+
+namespace qvmime::platform {
+namespace {
+
+using testing::ScratchFolder;
+using testing::WideText;
+
+constexpr uint32_t kMark = 0x5EED;
+
+// The library's internal operations leave the thread's last-error value
+// alone when they succeed; the system calls under them may not.
+TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
+    ScratchFolder scratch;
+    const WideText existing = scratch.Join(QV_W("existing.txt"));
+    ASSERT_TRUE(ScratchFolder::WriteFile(existing, "old"));
+    struct Case {
+        const char* what;
+        bool (*call)(const ScratchFolder&, const WideText&);
+    };
+    const Case cases[] = {
+        {"create a new file and write it",
+         [](const ScratchFolder& s, const WideText&) {
+             FileHandle file = kInvalidFile;
+             if (CreateFileForWrite(s.Join(QV_W("new.txt")).c_str(), &file) != 0) return false;
+             const bool written = WriteToFile(file, "abc", 3) == 0;
+             uint64_t size = 0;
+             const bool sized = GetSizeOfFile(file, &size) == 0 && size == 3;
+             CloseFile(file);
+             return written && sized;
+         }},
+        {"truncate an existing file",
+         [](const ScratchFolder&, const WideText& path) {
+             FileHandle file = kInvalidFile;
+             if (CreateFileForWrite(path.c_str(), &file) != 0) return false;
+             CloseFile(file);
+             return true;
+         }},
+        {"make, list and remove a folder",
+         [](const ScratchFolder& s, const WideText&) {
+             const WideText folder = s.Join(QV_W("sub"));
+             if (!MakeFolder(folder.c_str())) return false;
+             const bool isFolder = (GetPathAttributes(folder.c_str()) & kAttributeDirectory) != 0;
+             FolderListing listing;
+             WideChar name[kPathBufferUnits];
+             uint32_t attributes = 0;
+             int entries = 0;
+             if (listing.Open(folder.c_str())) {
+                 while (listing.Next(name, kPathBufferUnits, &attributes)) ++entries;
+             }
+             return isFolder && RemoveFolder(folder.c_str()) && entries >= 0;
+         }},
+        {"temporary names",
+         [](const ScratchFolder& s, const WideText&) {
+             WideChar dir[kPathBufferUnits];
+             WideChar out[kPathBufferUnits];
+             const WideChar prefix[] = {'q', 'v', 0};
+             return GetTempDirectory(dir) > 0 && MakeTempFileName(s.path().c_str(), prefix, out) &&
+                    ClearReadOnly(out) && RemoveFile(out);
+         }},
+        {"code pages and string blocks",
+         [](const ScratchFolder&, const WideText&) {
+             WideChar wide[8];
+             char narrow[8];
+             void* block = AllocZeroed(16);
+             FreeBlock(block);
+             return block != nullptr && MultiByteToWide(kAnsiCodePage, "abc", -1, wide, 8) == 4 &&
+                    WideToMultiByte(kAnsiCodePage, wide, -1, narrow, 8) == 4 && IsKnownCodePage(65001) &&
+                    IsReadable(wide, sizeof wide);
+         }},
+    };
+    for (const Case& c : cases) {
+        SetLastErrorValue(kMark);
+        EXPECT_TRUE(c.call(scratch, existing)) << c.what;
+        EXPECT_EQ(GetLastErrorValue(), kMark) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace qvmime::platform
