@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entity/mime_entity.h"
+#include "entity/result_codes.h"
 #include "entity_test_support.h"
 #include "headers/heap_string.h"
 
@@ -90,6 +91,20 @@ TEST(DecodeTargetsTest, LibraryCallbacksRefuseAnEntityThatIsNotLive) {
     }
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(MIMEEntity::WritePartSink(nullptr, nullptr, Bytes("x"), 1, 1), 0u);
+}
+
+TEST(DecodeTargetsTest, DecodingFailsWhenNoPartFileCanBeMade) {
+    ScratchFolder scratch;
+    // A folder below a file can never be made.
+    const std::string blocker = scratch.WriteFile("blocker", "a file");
+    const std::string folder = (fs::path(blocker) / "parts").string();
+    EntityRef entity;
+    entity->DecodeToFile(folder.c_str());
+    const std::string message = "Content-Type: text/plain\r\n\r\nbody\r\n";
+    EXPECT_EQ(entity->DecodeFromBuffer(Bytes(message), static_cast<uint32_t>(message.size())),
+              codes::kCallbackRefused);
+    char path[260];
+    EXPECT_FALSE(entity->GetContentFileName(path));
 }
 
 TEST(DecodeTargetsTest, DecodeToStreamKeepsTheCallersCallbacks) {
