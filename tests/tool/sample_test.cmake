@@ -76,3 +76,9 @@ string(REPEAT "e" 120 long_b)
 qv_run(deep ARGS unpack sample.eml -o "${long_a}/${long_b}")
 qv_expect_rc(deep 0 "unpack into a deep folder")
 qv_expect_exists("${WORK}/${long_a}/${long_b}/${pdf_name}" "the files of a deep folder")
+
+# Parts without Content-Type: message/rfc822 in a digest, named for it.
+qv_run(digest ARGS tree "${DATA}/digest.eml")
+qv_expect_match("${digest_OUT}" "\n  1\\.1 +message/rfc822 +7bit +[0-9]+\n  1\\.2 +text/plain +7bit +5\n" "digest parts")
+qv_run(digest_unpack ARGS unpack "${DATA}/digest.eml" -o digest)
+qv_expect_exists("${WORK}/digest/part-1.1.eml" "a digest part is unpacked as a message")

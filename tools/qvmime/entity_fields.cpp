@@ -74,9 +74,13 @@ std::optional<std::string> FieldValue(QVMIME_HANDLE entity, const char* name) {
     return std::string(TrimSpace(value.Text()));
 }
 
-std::string MediaTypeOf(QVMIME_HANDLE entity) {
+std::string DefaultPartType(const std::string& parentType) {
+    return parentType == "multipart/digest" ? "message/rfc822" : "text/plain";
+}
+
+std::string MediaTypeOf(QVMIME_HANDLE entity, const std::string& defaultType) {
     std::optional<std::string> type = FieldValue(entity, "Content-Type");
-    if (!type || type->empty()) return "text/plain";
+    if (!type || type->empty()) return defaultType;
     return AsciiLower(*type);
 }
 

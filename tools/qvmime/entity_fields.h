@@ -36,9 +36,13 @@ std::optional<uint32_t> FindFieldIndex(QVMIME_HANDLE entity, const char* name);
 // The value of the first field with that name, trimmed, or none.
 std::optional<std::string> FieldValue(QVMIME_HANDLE entity, const char* name);
 
-// The entity's media type in lower case ("text/plain" when it has no
+// The default media type of the parts of a multipart entity of this type:
+// "message/rfc822" in a digest, "text/plain" elsewhere.
+std::string DefaultPartType(const std::string& parentType);
+
+// The entity's media type in lower case (defaultType when it has no
 // Content-Type field) and transfer encoding ("7bit" when none).
-std::string MediaTypeOf(QVMIME_HANDLE entity);
+std::string MediaTypeOf(QVMIME_HANDLE entity, const std::string& defaultType);
 std::string TransferEncodingOf(QVMIME_HANDLE entity);
 
 // Whether the entity is multipart for the library (has a part list).

@@ -88,11 +88,15 @@ MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
         if (last == entity) {
             slot.part.path = parent.path + "." + std::to_string(count);
             slot.part.depth = parent.depth + 1;
+            slot.part.type = MediaTypeOf(entity, DefaultPartType(parent.type));
             break;
         }
         open_.pop_back();
     }
-    if (slot.part.path.empty()) slot.part.path = "1";
+    if (slot.part.path.empty()) {
+        slot.part.path = "1";
+        slot.part.type = MediaTypeOf(entity, DefaultPartType(std::string()));
+    }
     slots_.push_back(slot);
     Slot* stored = &slots_.back();
     byEntity_.emplace(entity, stored);
@@ -223,8 +227,9 @@ std::vector<DecodedPart> MessageDecoder::Entities() const {
         QVMIME_HANDLE entity;
         std::string path;
         size_t depth;
+        std::string defaultType;
     };
-    std::vector<Pending> stack = {{message_, "1", 0}};
+    std::vector<Pending> stack = {{message_, "1", 0, DefaultPartType(std::string())}};
     while (!stack.empty()) {
         Pending next = stack.back();
         stack.pop_back();
@@ -232,6 +237,7 @@ std::vector<DecodedPart> MessageDecoder::Entities() const {
         part.entity = next.entity;
         part.path = next.path;
         part.depth = next.depth;
+        part.type = MediaTypeOf(next.entity, next.defaultType);
         auto counted = byEntity_.find(next.entity);
         if (counted != byEntity_.end()) {
             part.isLeaf = counted->second->part.isLeaf;
@@ -241,7 +247,8 @@ std::vector<DecodedPart> MessageDecoder::Entities() const {
         if (counted == byEntity_.end()) part.isLeaf = children.empty() && !IsMultipartEntity(next.entity);
         entities.push_back(part);
         for (size_t i = children.size(); i-- > 0;) {
-            stack.push_back({children[i], next.path + "." + std::to_string(i + 1), next.depth + 1});
+            stack.push_back({children[i], next.path + "." + std::to_string(i + 1), next.depth + 1,
+                             DefaultPartType(part.type)});
             references.push_back(children[i]);
         }
     }

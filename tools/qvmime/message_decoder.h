@@ -19,6 +19,7 @@ struct DecodedPart {
     QVMIME_HANDLE entity = nullptr;  // borrowed from the message
     std::string path;                // "1" for the message, "1.2" for its second part
     size_t depth = 0;                // 0 for the message
+    std::string type;                // media type, defaults applied ("text/plain", ...)
     bool isLeaf = false;             // has a body of its own
     uint64_t size = 0;               // decoded bytes of the body
 };

@@ -50,7 +50,7 @@ int RunTree(const std::vector<std::string>& args) {
     Columns columns;
     for (const DecodedPart& part : decoder.Entities()) {
         std::string path = std::string(part.depth * kIndentPerLevel, ' ') + part.path;
-        std::string type = Printable(MediaTypeOf(part.entity));
+        std::string type = Printable(part.type);
         if (!part.isLeaf) {
             columns.AddRow({path, type, "-", "-"});
             continue;

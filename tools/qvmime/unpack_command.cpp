@@ -49,7 +49,7 @@ public:
         uint32_t code = PrepareFolder();
         if (code != 0) return code;
         std::string name = SafeFileName(NameOfPart(part.entity));
-        if (name.empty()) name = PartFileName(part.path, ExtensionForMediaType(MediaTypeOf(part.entity)));
+        if (name.empty()) name = PartFileName(part.path, ExtensionForMediaType(part.type));
         auto file = std::make_unique<OutputFile>();
         std::string path;
         for (unsigned n = 1; n <= kMaxClashNumber; ++n) {
