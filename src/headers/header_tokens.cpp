@@ -34,7 +34,13 @@ const char* SkipWhiteSpace(const char* text) {
 }
 
 void AppendToken(HeapString& target, char* token, uint32_t copied) {
-    token[copied] = '\0';
+    // A NUL cannot stand in a text; dropping it here, where every piece of
+    // a field passes, keeps the field the same for any cut of its bytes.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < copied; ++i) {
+        if (token[i] != '\0') token[kept++] = token[i];
+    }
+    token[kept] = '\0';
     // Assigning to an empty target gives the same text as appending, with
     // one allocation instead of a copy and a join.
     if (target.IsEmpty()) {

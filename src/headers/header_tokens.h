@@ -39,7 +39,8 @@ inline bool IsWhiteSpaceByte(uint8_t byte) {
 
 // One scan step of the header and parameter parsers: terminates the copied
 // bytes in token (kTokenBufferSize + 1 bytes) and appends them to target,
-// without their leading white space while target is still empty.
+// without their leading white space while target is still empty. NUL bytes
+// are left out.
 void AppendToken(HeapString& target, char* token, uint32_t copied);
 
 // How ReadFoldedText stopped.

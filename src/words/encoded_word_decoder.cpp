@@ -38,8 +38,12 @@ bool AppendConverted(uint32_t codePage, const char* bytes, WideText& out) {
     const int units = platform::MultiByteToWide(codePage, bytes, -1, nullptr, 0);
     if (units <= 0) return false;
     std::vector<WideChar> converted(static_cast<size_t>(units));
-    if (platform::MultiByteToWide(codePage, bytes, -1, converted.data(), units) <= 0) return false;
-    out.append(converted.data());
+    const int written = platform::MultiByteToWide(codePage, bytes, -1, converted.data(), units);
+    if (written <= 0) return false;
+    // Only what the conversion wrote, up to its terminating zero; a
+    // converter that ends without one must not make this read past it.
+    const auto end = converted.begin() + std::min(written, units);
+    out.append(converted.begin(), std::find(converted.begin(), end, WideChar(0)));
     return true;
 }
 

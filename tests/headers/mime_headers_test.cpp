@@ -130,6 +130,30 @@ TEST(MIMEHeaders, GivesTheSameResultForAnyCutOfArbitraryText) {
     }
 }
 
+// A NUL cannot stand in a text: it is left out of names, values and
+// parameters alike, whatever the cut, so a block with NULs parses like the
+// same block without them.
+TEST(MIMEHeaders, LeavesOutNulBytesWhateverTheCut) {
+    using namespace std::string_literals;
+    const std::string blocks[] = {
+        "Con\0\0tent-Type: text/plain\r\n\r\n"s,
+        "Subject: a\0b\r\n\tfolded\0\0 on\r\nX: 1\r\n\r\n"s,
+        "\0\0 Lead: \0 value\r\n\r\n"s,
+        "Content-Type: text/plain; char\0set=\"u\0tf-8\"; b*=us-ascii'en'%41\0\r\n\r\n"s,
+        "A: " + std::string(300, '\0') + "x\r\n\r\n",
+    };
+    for (const std::string& text : blocks) {
+        std::string withoutNul;
+        for (char c : text) {
+            if (c != '\0') withoutNul += c;
+        }
+        const std::string expected = FeedWhole(withoutNul).fields;
+        EXPECT_EQ(FeedWhole(text).fields, expected);
+        for (size_t cut = 0; cut <= text.size(); ++cut) ASSERT_EQ(FeedCut(text, {cut}).fields, expected) << cut;
+        EXPECT_EQ(FeedBytewise(text).fields, expected);
+    }
+}
+
 TEST(MIMEHeaders, ConsumesNothingOnceComplete) {
     MIMEHeaders headers;
     const std::string text = "A: 1\r\n\r\nB: 2\r\n";

@@ -48,5 +48,14 @@ TEST(DecodeEncodedWords, GivesNullOnlyForANullText) {
     EXPECT_EQ(empty.GetLength(), 0u);
 }
 
+// A word whose bytes end inside a multi-byte sequence of its character set
+// (here an unfinished UTF-7 run) gives what the conversion made of them and
+// nothing read past it.
+TEST(DecodeEncodedWords, KeepsToWhatAConversionWrote) {
+    const WideHeapString decoded = DecodeEncodedWords("=?utf-7?B?SGTFm8?\x9e\xc6" "d29ybGQ=?=");
+    ASSERT_NE(decoded.text(), nullptr);
+    for (uint32_t i = 0; i < decoded.GetLength(); ++i) EXPECT_NE(decoded.text()[i], 0) << i;
+}
+
 }  // namespace
 }  // namespace qvmime
