@@ -48,9 +48,6 @@ constexpr std::array<uint32_t, 256> kLineEndNext = [] {
     table['\n'] = kWhiteSpaceBit;
     return table;
 }();
-// Up to this line length the fast path can add any byte's characters (three
-// at most) and stay below the limit of 72.
-constexpr uint32_t kFastLineLength = 68;
 
 constexpr std::array<uint32_t, 256> kFastMapping = [] {
     std::array<uint32_t, 256> table{};
@@ -81,6 +78,9 @@ constexpr std::array<uint32_t, 256> kFastMapping = [] {
 constexpr uint32_t kChunk = 8;
 constexpr uint8_t kSelfBit = 1;
 constexpr uint8_t kSelfSpaceBit = 2;
+// kSelfBit of each of eight bytes, two bits apart, and the bits between.
+constexpr uint32_t kAllSelf = 0x5555;
+constexpr uint32_t kSpaceBits = 0xAAAA;
 constexpr std::array<uint8_t, 256> kSelf = [] {
     std::array<uint8_t, 256> table{};
     for (int b = 0; b < 256; ++b) {
@@ -181,48 +181,74 @@ uint32_t QuotedPrintableEncodeStream::Write(const uint8_t* data, uint32_t length
     const uint8_t* const fastStop = stop - 1;
     uint32_t code = 0;
     while (p < stop) {
-        // Fast path, while no rule but the plain mapping of one byte can
-        // apply: the line is far from its limit (so no soft line break can
-        // come), it is not empty (so "." is literal), nothing is held, and a
-        // SPACE or TAB is not followed by a line end (so it stays as it is
-        // and can be written at once instead of being held).
+        // Fast path, for the bytes inside a line: the line is not empty (so
+        // "." is literal), nothing is held, the byte is not the last of the
+        // call and neither a line end nor a SPACE or TAB before one. Such a
+        // SPACE or TAB stays as it is, so it is written at once; it only
+        // counts towards the limit once the next byte comes, as if held.
         if (lineLength_ > 0 && !heldSpace_) {
             // Locals, so that the stores into the line do not force the
             // count through memory.
             uint32_t fill = lineLength_;
             const uint8_t* q = p;
-            while (q < fastStop && fill <= kFastLineLength) {
-                // Eight bytes that all stand for themselves are copied at
-                // once, when they fit below the limit and a white space
-                // among them is not the last before a line end.
-                if (fill + kChunk < kLineLimit && stop - q > static_cast<ptrdiff_t>(kChunk)) {
-                    const uint8_t all = kSelf[q[0]] & kSelf[q[1]] & kSelf[q[2]] & kSelf[q[3]] &
-                                        kSelf[q[4]] & kSelf[q[5]] & kSelf[q[6]] & kSelf[q[7]];
-                    if ((all & kSelfBit) != 0 && (kSelf[q[7]] & kLineEndAfter[q[8]]) == 0) {
+            bool mapNext = false;
+            while (q < fastStop) {
+                // The bytes among the next eight that stand for themselves
+                // are copied at once when they stay below the limit; a
+                // white space right before a line end is not among them.
+                // The byte that ends such a prefix is mapped on its own.
+                if (!mapNext && fill + kChunk < kLineLimit && stop - q > static_cast<ptrdiff_t>(kChunk)) {
+                    const uint32_t plain = uint32_t{kSelf[q[0]]} | uint32_t{kSelf[q[1]]} << 2 |
+                                           uint32_t{kSelf[q[2]]} << 4 | uint32_t{kSelf[q[3]]} << 6 |
+                                           uint32_t{kSelf[q[4]]} << 8 | uint32_t{kSelf[q[5]]} << 10 |
+                                           uint32_t{kSelf[q[6]]} << 12 | uint32_t{kSelf[q[7]]} << 14;
+                    // The common case first: all eight, the last one no white
+                    // space before a line end.
+                    if ((plain & kAllSelf) == kAllSelf &&
+                        (kSelf[q[7]] & kLineEndAfter[q[8]]) == 0) {
                         std::memcpy(line_ + fill, q, kChunk);
                         fill += kChunk;
                         q += kChunk;
                         continue;
                     }
+                    uint32_t prefix = static_cast<uint32_t>(std::countr_one(plain | kSpaceBits)) / 2;
+                    if (prefix > 0 && (kSelf[q[prefix - 1]] & kLineEndAfter[q[prefix]]) != 0) {
+                        --prefix;
+                    }
+                    std::memcpy(line_ + fill, q, kChunk);  // the line has room for all eight
+                    fill += prefix;
+                    q += prefix;
+                    mapNext = prefix < kChunk;
+                    continue;
                 }
+                mapNext = false;
                 const uint32_t mapped = kFastMapping[*q];
                 // Without a branch per white space: the white-space bit
                 // survives only when a line end follows.
                 if ((mapped & (kLineEndBit | kLineEndNext[q[1]])) != 0) {
                     break;
                 }
+                const uint32_t counted = (mapped & kWhiteSpaceBit) != 0 ? fill : fill + (mapped >> 24 & 3);
                 uint8_t* const out = line_ + fill;
                 out[0] = static_cast<uint8_t>(mapped);
                 out[1] = static_cast<uint8_t>(mapped >> 8);
                 out[2] = static_cast<uint8_t>(mapped >> 16);
                 fill += mapped >> 24 & 3;
                 ++q;
+                if (counted >= kLineLimit) {
+                    line_[fill++] = kEscapeChar;
+                    line_[fill++] = '\r';
+                    line_[fill++] = '\n';
+                    lineLength_ = fill;
+                    if ((code = PassLine()) != 0) {
+                        return code;
+                    }
+                    fill = 0;
+                    break;  // the next line starts on the careful path, for "."
+                }
             }
             lineLength_ = fill;
             p = q;
-            if (p == stop) {
-                break;
-            }
         }
         const uint8_t b = *p++;
         ByteClass byteClass = kClasses[b];
