@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/posix/error_codes.h"
+#include "platform/posix/unique_numbers.h"
 #include "support/scratch_folder.h"
 
 namespace qvmime::platform {
@@ -85,6 +87,22 @@ TEST(PosixStandIns, LinkReadsAsReparsePointAndIsRemovedItself) {
     EXPECT_TRUE(RemoveFolder(link.c_str()));
     EXPECT_FALSE(ScratchFolder::Exists(link));
     EXPECT_TRUE(ScratchFolder::Exists(target + u"/kept.txt"));
+}
+
+TEST(PosixStandIns, TempFileNamePassesOverExistingFilesAndLinks) {
+    ScratchFolder scratch;
+    const std::string base = Utf8(scratch.path());
+    std::ofstream(base + "/qv101.TMP") << "someone else's";
+    fs::create_symlink(base + "/elsewhere", base + "/qv102.TMP");  // dangling: O_EXCL must not follow it
+    platform::posix::FixFirstUniqueNumber(0x101);
+    WideChar out[kPathBufferUnits] = {};
+    const bool made = MakeTempFileName(scratch.path().c_str(), kPrefix, out);
+    platform::posix::FixFirstUniqueNumber(0);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(Utf8(out), base + "/qv103.TMP");
+    std::ifstream kept(base + "/qv101.TMP");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+    EXPECT_FALSE(fs::exists(base + "/elsewhere"));
 }
 
 TEST(PosixStandIns, TempFileNameFailsWhenEveryNumberIsTaken) {
