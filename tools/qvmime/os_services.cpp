@@ -186,7 +186,7 @@ uint32_t OutputFile::Create(const std::string& path, bool exclusive) {
     return 0;
 }
 
-uint32_t OutputFile::Write(const void* data, size_t length) {
+uint32_t OutputFile::WriteThrough(const void* data, size_t length) {
     const char* bytes = static_cast<const char*>(data);
     while (length > 0) {
         DWORD piece = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
@@ -199,8 +199,8 @@ uint32_t OutputFile::Write(const void* data, size_t length) {
 }
 
 uint32_t OutputFile::Close() {
-    uint32_t code = 0;
-    if (owned_ && !CloseHandle(AsHandle(handle_))) code = LastCode();
+    uint32_t code = handle_ == -1 ? 0 : Flush();
+    if (owned_ && !CloseHandle(AsHandle(handle_)) && code == 0) code = LastCode();
     owned_ = false;
     handle_ = -1;
     return code;
@@ -365,7 +365,7 @@ uint32_t OutputFile::Create(const std::string& path, bool exclusive) {
     return 0;
 }
 
-uint32_t OutputFile::Write(const void* data, size_t length) {
+uint32_t OutputFile::WriteThrough(const void* data, size_t length) {
     const char* bytes = static_cast<const char*>(data);
     while (length > 0) {
         ssize_t done = write(static_cast<int>(handle_), bytes, length);
@@ -380,8 +380,8 @@ uint32_t OutputFile::Write(const void* data, size_t length) {
 }
 
 uint32_t OutputFile::Close() {
-    uint32_t code = 0;
-    if (owned_ && close(static_cast<int>(handle_)) != 0) code = CodeOfErrno(errno);
+    uint32_t code = handle_ == -1 ? 0 : Flush();
+    if (owned_ && close(static_cast<int>(handle_)) != 0 && code == 0) code = CodeOfErrno(errno);
     owned_ = false;
     handle_ = -1;
     return code;
@@ -443,6 +443,24 @@ bool ConvertFromUtf8(const std::string& text, const std::string& charset, uint32
 }
 
 #endif
+
+uint32_t OutputFile::Write(const void* data, size_t length) {
+    if (pending_.size() + length > kOutputBufferSize) {
+        uint32_t code = Flush();
+        if (code != 0) return code;
+    }
+    if (length >= kOutputBufferSize) return WriteThrough(data, length);
+    const char* bytes = static_cast<const char*>(data);
+    pending_.insert(pending_.end(), bytes, bytes + length);
+    return 0;
+}
+
+uint32_t OutputFile::Flush() {
+    if (pending_.empty()) return 0;
+    uint32_t code = WriteThrough(pending_.data(), pending_.size());
+    pending_.clear();
+    return code;
+}
 
 bool WriteStandardOutput(const void* data, size_t length) {
     return std::fwrite(data, 1, length, stdout) == length;

@@ -61,7 +61,8 @@ private:
     bool owned_ = false;
 };
 
-// A file opened for writing, or standard output for the path "-".
+// A file opened for writing, or standard output for the path "-". Writes
+// are gathered into pieces of kOutputBufferSize bytes.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -73,12 +74,19 @@ public:
     // entry of that name exists (a link included), else truncates it.
     uint32_t Create(const std::string& path, bool exclusive);
     uint32_t Write(const void* data, size_t length);
-    // Closes the file; returns 0 or the code of a failed final write.
+    // Writes what is gathered and closes the file; returns 0 or the code of
+    // a failed write.
     uint32_t Close();
 
+    static constexpr size_t kOutputBufferSize = 64 * 1024;
+
 private:
+    uint32_t WriteThrough(const void* data, size_t length);
+    uint32_t Flush();
+
     intptr_t handle_ = -1;
     bool owned_ = false;
+    std::vector<char> pending_;
 };
 
 // Creates one folder; returns 0, kCodeFileExists/kCodeAlreadyExists when an
