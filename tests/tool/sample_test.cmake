@@ -67,6 +67,8 @@ qv_expect_match("${headers_OUT}" "Content-Disposition: attachment\n  filename\\*
 qv_run(headers ARGS headers sample.eml)
 qv_expect_match("${headers_OUT}" "\nCc: =\\?iso-8859-1\\?Q\\?J=F6rg_Wei=DF\\?= <joerg@example.net>\n +decoded: Jörg Weiß <joerg@example.net>\n"
                 "headers decodes encoded words of the message")
+qv_expect_match("${headers_OUT}" "\nContent-Type: multipart/mixed\n  boundary=\"=_mixed_7f3a\"\n"
+                "headers shows a plain parameter with its value")
 qv_run(missing_part ARGS headers sample.eml --part 1.9)
 qv_expect_rc(missing_part 2 "headers of a part that is not there")
 

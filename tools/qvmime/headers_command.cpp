@@ -54,13 +54,15 @@ int RunHeaders(const std::vector<std::string>& args) {
         std::vector<Parameter> parameters = ReadParameters(entity, i);
         for (const Parameter& parameter : parameters) {
             bool extended = !parameter.charset.empty() || !parameter.language.empty();
+            // As a header writes it: name="value", or name*=charset'language'value.
             std::string line = "  " + Printable(parameter.name);
             if (extended) {
-                line += "*=" + Printable(parameter.charset) + "'" + Printable(parameter.language) + "'";
+                line += "*=" + Printable(parameter.charset) + "'" + Printable(parameter.language) + "'" +
+                        Printable(parameter.value);
             } else {
-                line += "=";
+                line += "=\"" + Printable(parameter.value) + "\"";
             }
-            PrintLine(line + Printable(parameter.value));
+            PrintLine(line);
             std::string decoded = DecodedParameter({parameter}, parameter.name);
             PrintDecoded(parameter.value, decoded, "      ");
         }
