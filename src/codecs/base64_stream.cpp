@@ -107,13 +107,6 @@ uint32_t Base64EncodeStream::Write(const uint8_t* data, uint32_t length, uint32_
 
 // ---- Base64DecodeStream ----
 
-void Base64DecodeStream::AppendBytes(uint32_t bits) {
-    out_[outCount_] = static_cast<uint8_t>(bits >> 16);
-    out_[outCount_ + 1] = static_cast<uint8_t>(bits >> 8);
-    out_[outCount_ + 2] = static_cast<uint8_t>(bits);
-    outCount_ += kBytesPerGroup;
-}
-
 void Base64DecodeStream::AppendGroup() {
     const uint32_t s1 = group_[0], s2 = group_[1], s3 = group_[2], s4 = group_[3];
     if (s1 == kBase64PadValue || s2 == kBase64PadValue) {
@@ -142,41 +135,61 @@ uint32_t Base64DecodeStream::CommitGroup() {
 }
 
 // Entered with a full group held. Consumes groups of four alphabet
-// characters for as long as they come; the last of them stays held, as the
-// careful path would leave it.
+// characters for as long as they come, stepping over bytes outside the
+// alphabet between groups (line breaks); the last group stays held, as the
+// careful path would leave it. Returns at "=", at a group cut by a skipped
+// byte and near the end of the input.
 uint32_t Base64DecodeStream::DecodeRun(const uint8_t*& p, const uint8_t* stop) {
-    uint32_t bits = PlainGroupBits(p);
-    if (bits & kNotPlain) {
-        return 0;
-    }
-    if (const uint32_t code = CommitGroup(); code != 0) {
-        return code;
-    }
-    p += kGroupSize;
-    uint32_t held = bits;
-    uint32_t code = 0;
+    bool heldInGroup = true;  // the held group is still in group_, maybe with "="
+    uint32_t held = 0;
+    // A local count, so that the stores into the buffer do not force it
+    // through memory.
+    uint32_t count = outCount_;
     while (static_cast<size_t>(stop - p) >= kGroupSize) {
-        bits = PlainGroupBits(p);
+        const uint32_t bits = PlainGroupBits(p);
         if (bits & kNotPlain) {
-            break;
-        }
-        AppendBytes(held);
-        held = bits;
-        p += kGroupSize;
-        if (kChunkSize - outCount_ < kBytesPerGroup) {
-            code = next_->Write(out_, outCount_, 0);
-            outCount_ = 0;
-            if (code != 0) {
+            if (kBase64Values[*p] >= 0) {
                 break;
             }
+            do {
+                ++p;
+            } while (p < stop && kBase64Values[*p] < 0);
+            continue;
         }
+        if (heldInGroup) {
+            outCount_ = count;
+            const uint32_t code = CommitGroup();
+            count = outCount_;
+            if (code != 0) {
+                return code;
+            }
+            heldInGroup = false;
+        } else {
+            out_[count] = static_cast<uint8_t>(held >> 16);
+            out_[count + 1] = static_cast<uint8_t>(held >> 8);
+            out_[count + 2] = static_cast<uint8_t>(held);
+            count += kBytesPerGroup;
+            if (kChunkSize - count < kBytesPerGroup) {
+                const uint32_t code = next_->Write(out_, count, 0);
+                count = 0;
+                if (code != 0) {
+                    outCount_ = 0;
+                    return code;
+                }
+            }
+        }
+        held = bits;
+        p += kGroupSize;
     }
-    for (int i = 3; i >= 0; --i) {
-        group_[i] = static_cast<uint8_t>(held & 63);
-        held >>= 6;
+    outCount_ = count;
+    if (!heldInGroup) {
+        for (int i = 3; i >= 0; --i) {
+            group_[i] = static_cast<uint8_t>(held & 63);
+            held >>= 6;
+        }
+        groupCount_ = kGroupSize;
     }
-    groupCount_ = kGroupSize;
-    return code;
+    return 0;
 }
 
 uint32_t Base64DecodeStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {

@@ -57,7 +57,6 @@ private:
     uint32_t DecodeRun(const uint8_t*& p, const uint8_t* stop);
     uint32_t CommitGroup();
     void AppendGroup();
-    void AppendBytes(uint32_t bits);
 
     MIMELibOutputStream* next_;  // not owned
     uint8_t group_[4] = {};
