@@ -1,5 +1,6 @@
 #include "headers/header_tokens.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qvmime {
@@ -36,11 +37,10 @@ const char* SkipWhiteSpace(const char* text) {
 void AppendToken(HeapString& target, char* token, uint32_t copied) {
     // A NUL cannot stand in a text; dropping it here, where every piece of
     // a field passes, keeps the field the same for any cut of its bytes.
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < copied; ++i) {
-        if (token[i] != '\0') token[kept++] = token[i];
+    if (std::memchr(token, '\0', copied) != nullptr) {
+        copied = static_cast<uint32_t>(std::remove(token, token + copied, '\0') - token);
     }
-    token[kept] = '\0';
+    token[copied] = '\0';
     // Assigning to an empty target gives the same text as appending, with
     // one allocation instead of a copy and a join.
     if (target.IsEmpty()) {
@@ -59,6 +59,7 @@ FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& use
     char token[kTokenBufferSize + 1];
     for (;;) {
         if (lineEnded) {
+            SkipNulBytes(data, length, used);
             if (used == length && length != 0) return FoldedTextEnd::kNeedMore;
             lineEnded = false;
             if (used < length && (data[used] == ' ' || data[used] == '\t')) {

@@ -40,8 +40,16 @@ inline bool IsWhiteSpaceByte(uint8_t byte) {
 // One scan step of the header and parameter parsers: terminates the copied
 // bytes in token (kTokenBufferSize + 1 bytes) and appends them to target,
 // without their leading white space while target is still empty. NUL bytes
-// are left out.
+// are dropped: a library string cannot hold them, and dropping them
+// wherever they stand keeps the result the same for any cut of the input.
 void AppendToken(HeapString& target, char* token, uint32_t copied);
+
+// Advances used over the NUL bytes at data[used..length): header text drops
+// them wherever they stand, also where the parsers look at one byte (after a
+// line break, between fields).
+inline void SkipNulBytes(const uint8_t* data, uint32_t length, uint32_t& used) {
+    while (used < length && data[used] == 0) ++used;
+}
 
 // How ReadFoldedText stopped.
 enum class FoldedTextEnd {
@@ -58,6 +66,8 @@ enum class FoldedTextEnd {
 // that byte is not consumed; when the input ends right after it, lineEnded
 // keeps the state for the next call, except that a call with length 0 ends
 // the field at once. A CR not followed by LF in the same input is dropped.
+// NUL bytes are dropped everywhere, between a line break and the byte that
+// decides on it included.
 FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, HeapString& target,
                              bool& lineEnded);
 

@@ -1,5 +1,6 @@
 #include "headers/mime_headers.h"
 
+#include "headers/header_tokens.h"
 #include "log/log.h"
 
 namespace qvmime {
@@ -23,10 +24,12 @@ uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag)
             // Between fields: CR LF or LF alone is the empty line. One CR is
             // skipped in front of a field; when it ends the input, the next
             // call must not skip a second one.
-            if (!skippedCR_ && data[used] == '\r') {
+            SkipNulBytes(data, length, used);
+            if (!skippedCR_ && used < length && data[used] == '\r') {
                 ++used;
                 skippedCR_ = true;
             }
+            SkipNulBytes(data, length, used);
             if (used < length && data[used] == '\n') {
                 ++used;
                 complete_ = true;

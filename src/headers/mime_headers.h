@@ -16,17 +16,18 @@ public:
     ~MIMEHeaders() override;
 
     // Feeds the next piece of the header block (cut at any byte). Returns the
-    // bytes consumed by fields: the CR LF (or LF) of the empty line and a CR
-    // skipped in front of a field are passed over but not counted. Once the
-    // empty line is read the block is complete and the rest of the data,
-    // like every later call, is left alone (0). The last field of a block
-    // goes on the list when the first byte after its line arrives. flag is
-    // handed to the fields, which ignore it.
+    // bytes consumed by fields: the CR LF (or LF) of the empty line, a CR
+    // skipped in front of a field and NUL bytes between fields are passed
+    // over but not counted (header text drops NUL bytes wherever they
+    // stand). Once the empty line is read the block is complete and the rest
+    // of the data, like every later call, is left alone (0). The last field
+    // of a block goes on the list when the first byte after its line
+    // arrives. flag is handed to the fields, which ignore it.
     uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
     bool complete() const { return complete_; }
-    // The bytes the last Parse passed over: those it counted, the CRs it
-    // skipped in front of fields and the empty line. The body begins right
-    // after them.
+    // The bytes the last Parse passed over: those it counted, the CRs and
+    // NUL bytes it skipped in front of fields and the empty line. The body
+    // begins right after them.
     uint32_t lastPassed() const { return lastPassed_; }
 
     // Writes every field in order and then the empty line; an empty list

@@ -68,6 +68,11 @@ const BlockCase kBlocks[] = {
     {"header lines after the empty line belong to the body", "A: 1\r\n", "\r\n", "B: 2\r\n\r\n", "A|1\n"},
     {"no empty line: the last field waits", "A: 1\r\nB: 2\r\n", "", "", "A|1\n"},
     {"no empty line, input ends inside a value", "A: 1\r\nB: 2", "", "", "A|1\n"},
+    {"NUL bytes in names, values and parameters are dropped",
+     std::string("Con\0tent-Type: text/pl\0ain; na\0me=\"a\0b\";\r\n\0\tc\0=\0d\r\nX-\0A:\0 1\r\0\n\0", 63), "\r\n",
+     "body", "Content-Type|text/plain ;name=ab ;c=d\nX-A|1\n"},
+    {"NUL bytes in front of the first field and of the empty line are passed over",
+     std::string("\0\r\0A: 1\r\n\0", 10), std::string("\r\0\n", 3), "B: 2\r\n", "A|1\n", 3},
     {"values and names longer than one scan",
      "X-Long: " + std::string(2500, 'v') + "\r\n" + std::string(1500, 'N') + ": w; " + std::string(1100, 'p') + "=" +
          std::string(1030, 'q') + "\r\n",
@@ -151,6 +156,28 @@ TEST(MIMEHeaders, LeavesOutNulBytesWhateverTheCut) {
         EXPECT_EQ(FeedWhole(text).fields, expected);
         for (size_t cut = 0; cut <= text.size(); ++cut) ASSERT_EQ(FeedCut(text, {cut}).fields, expected) << cut;
         EXPECT_EQ(FeedBytewise(text).fields, expected);
+    }
+}
+
+// Arbitrary text as above with NUL bytes anywhere, also right after a line
+// break and between fields, where the parsers decide on one byte: the same
+// fields as the text without them, whatever the cut.
+TEST(MIMEHeaders, ParsesArbitraryTextWithNulBytesLikeTheTextWithout) {
+    std::mt19937 random(12);
+    const std::string alphabet("ab:;= \t\r\n\"'*\0\0\0", 16);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        size_t length = random() % 40;
+        for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        std::string withoutNul = text;
+        std::erase(withoutNul, '\0');
+        Fed whole = FeedWhole(text);
+        Fed stripped = FeedWhole(withoutNul);
+        ASSERT_EQ(whole.fields, stripped.fields) << ::testing::PrintToString(text);
+        ASSERT_EQ(whole.complete, stripped.complete) << ::testing::PrintToString(text);
+        for (size_t cut = 0; cut <= text.size(); ++cut)
+            ASSERT_EQ(FeedCut(text, {cut}), whole) << ::testing::PrintToString(text) << cut;
+        ASSERT_EQ(FeedBytewise(text), whole) << ::testing::PrintToString(text);
     }
 }
 

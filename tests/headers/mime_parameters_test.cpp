@@ -16,7 +16,7 @@ using testing::FeedWhole;
 using testing::StringStream;
 
 struct ParseCase {
-    const char* parameters;  // the text after "X: v;"
+    std::string parameters;  // the text after "X: v;"
     const char* expected;    // Describe of the field, without "X|v"
 };
 
@@ -46,6 +46,8 @@ const ParseCase kParseCases[] = {
     {" a=1; ;", " ;a=1"},
     {" ch\r\n\tarset=x", " ;charset=x"},
     {" no equals sign", ""},
+    {std::string(" \0na\0me\0=\0\"a\0 b\"\0;\0\r\n\0\tc=\0", 26), " ;name=a b ;c="},
+    {std::string(" t\0*=utf-8'\0en'x\0y\r\0\n\0 z", 24), " ;t=xyz{utf-8'en}"},
 };
 
 std::string FieldText(const ParseCase& c) { return std::string("X: v;") + c.parameters + "\r\n\r\n"; }
