@@ -1,6 +1,7 @@
 // qvmime unpack FILE|- [-o DIR]: every leaf decoded into a file of DIR.
 #include "commands.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -52,7 +53,10 @@ public:
         if (name.empty()) name = PartFileName(part.path, ExtensionForMediaType(part.type));
         auto file = std::make_unique<OutputFile>();
         std::string path;
-        for (unsigned n = 1; n <= kMaxClashNumber; ++n) {
+        // Numbering goes on where the last file of that name stopped, so that
+        // many parts of one name cost one try each.
+        unsigned& n = nextNumber_[name];
+        for (n = std::max(n, 1u); n <= kMaxClashNumber; ++n) {
             path = folder_ + kPathSeparator + (n == 1 ? name : NumberedFileName(name, n));
             code = file->Create(path, true);
             if (code != kCodeFileExists && code != kCodeAlreadyExists) break;
@@ -123,6 +127,7 @@ private:
     bool folderReady_ = false;
     const MessageDecoder* decoder_ = nullptr;
     std::map<std::string, OpenFile> open_;
+    std::map<std::string, unsigned> nextNumber_;
 };
 
 }  // namespace
