@@ -23,6 +23,12 @@ list(FILTER everything EXCLUDE REGEX "^out/")
 qv_expect_equal("${everything}" "empty.eml;inside_header.eml;inside_last_part.eml;out"
                 "nothing is written outside the folder")
 
+# A message without header fields (it starts with the empty line) is fine.
+file(WRITE "${WORK}/no_fields.eml" "\nbody\n")
+qv_run(r ARGS tree no_fields.eml)
+qv_expect_rc(r 0 "tree of a message without header fields")
+file(REMOVE "${WORK}/no_fields.eml")
+
 foreach(input inside_header empty)
   qv_run(r ARGS tree ${input}.eml)
   qv_expect_rc(r 2 "tree of ${input}.eml")

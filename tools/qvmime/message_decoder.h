@@ -99,7 +99,7 @@ private:
     // The empty line that ends the message's header block, looked for in
     // the input: the line start before it, and a CR that may begin it.
     bool headerEndSeen_ = false;
-    bool atLineStart_ = false;
+    bool atLineStart_ = true;
     bool carriageReturnAtLineStart_ = false;
 
     // The message's closing delimiter line, looked for in the input.
