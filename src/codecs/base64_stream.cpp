@@ -1,7 +1,9 @@
 #include "codecs/base64_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "codecs/base64_alphabet.h"
 
@@ -34,6 +36,20 @@ constexpr std::array<uint32_t, 256> kPlace3 = PlaceTable(0);
 
 inline uint32_t PlainGroupBits(const uint8_t* p) {
     return kPlace0[p[0]] | kPlace1[p[1]] | kPlace2[p[2]] | kPlace3[p[3]];
+}
+
+// Stores the three bytes of a group's 24 bits in order, with one store
+// where the byte order allows; the fourth byte written is the buffer's
+// slack and is overwritten by what follows.
+inline void StoreGroupBytes(uint32_t bits, uint8_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint32_t ordered = __builtin_bswap32(bits << 8);
+        std::memcpy(out, &ordered, 4);
+    } else {
+        out[0] = static_cast<uint8_t>(bits >> 16);
+        out[1] = static_cast<uint8_t>(bits >> 8);
+        out[2] = static_cast<uint8_t>(bits);
+    }
 }
 
 }  // namespace
@@ -165,9 +181,7 @@ uint32_t Base64DecodeStream::DecodeRun(const uint8_t*& p, const uint8_t* stop) {
             }
             heldInGroup = false;
         } else {
-            out_[count] = static_cast<uint8_t>(held >> 16);
-            out_[count + 1] = static_cast<uint8_t>(held >> 8);
-            out_[count + 2] = static_cast<uint8_t>(held);
+            StoreGroupBytes(held, out_ + count);
             count += kBytesPerGroup;
             if (kChunkSize - count < kBytesPerGroup) {
                 const uint32_t code = next_->Write(out_, count, 0);

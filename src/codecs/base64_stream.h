@@ -61,7 +61,7 @@ private:
     MIMELibOutputStream* next_;  // not owned
     uint8_t group_[4] = {};
     uint32_t groupCount_ = 0;
-    uint8_t out_[kChunkSize] = {};
+    uint8_t out_[kChunkSize + 1] = {};  // one byte of slack for whole-word stores
     uint32_t outCount_ = 0;
 };
 
