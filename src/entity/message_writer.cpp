@@ -8,6 +8,7 @@
 
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
+#include "entity/buffered_output_stream.h"
 #include "entity/mime_entity.h"
 #include "entity/result_codes.h"
 #include "headers/mime_field.h"
@@ -263,7 +264,7 @@ uint32_t MIMEEntity::ContinueAfterPart(MIMELibOutputStream* stream) {
     encodeRoot_ = false;
     uint32_t code = stream->Write(kNoBytes, 0, 1);
     // The message in a file is complete: the file is closed now.
-    if (encodeFileSink_ != nullptr && stream == encodeFileSink_) DestroySink(encodeFileSink_);
+    if (encodeFileBuffer_ != nullptr && stream == encodeFileBuffer_) CloseFileEncode();
     return code;
 }
 
@@ -302,7 +303,7 @@ uint32_t MIMEEntity::EncodeToFile(const char* path) {
     // A new encode replaces an unfinished one: its pending parts let go of
     // the old file before it is closed.
     ResetWriteState();
-    DestroySink(encodeFileSink_);
+    CloseFileEncode();
     auto* sink = new MIMELibFileOutputStream();
     WideHeapString widePath(path);
     if (path == nullptr || widePath.text() == nullptr || !sink->Open(widePath.text())) {
@@ -310,16 +311,31 @@ uint32_t MIMEEntity::EncodeToFile(const char* path) {
         log::Number(log::kFailure, kEventEncodeFileFailed, codes::kOpenFailed);
         return codes::kOpenFailed;
     }
-    uint32_t code = EncodeInto(sink);
+    encodeFileSink_ = sink;
+    // The writer's many small writes (one per encoded line) reach the file
+    // in blocks.
+    encodeFileBuffer_ = new BufferedOutputStream(sink);
+    uint32_t code = EncodeInto(encodeFileBuffer_);
     if (code == codes::kPending) {
-        // The pushes that complete the message write into this file.
-        encodeFileSink_ = sink;
+        // The pushes that complete the message write into this file; what
+        // was written so far is in it already.
+        encodeFileBuffer_->Flush();
         return code;
     }
-    sink->Close();
-    delete sink;
+    uint32_t flushed = encodeFileBuffer_->Flush();
+    if (code == 0) code = flushed;
+    CloseFileEncode();
     if (code != 0) log::Number(log::kFailure, kEventEncodeFileFailed, code);
     return code;
+}
+
+void MIMEEntity::CloseFileEncode() {
+    if (encodeFileBuffer_ != nullptr) {
+        encodeFileBuffer_->Flush();
+        delete encodeFileBuffer_;
+        encodeFileBuffer_ = nullptr;
+    }
+    DestroySink(encodeFileSink_);
 }
 
 uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "entity/buffered_output_stream.h"
 #include "entity/mime_stream.h"
 #include "headers/mime_field.h"
 #include "platform/live_objects.h"
@@ -57,14 +58,14 @@ MIMEEntity::~MIMEEntity() {
     platform::UnregisterLiveObject(this);
     // Parts still waiting for pushed data must not keep writing into the
     // encode sinks destroyed below.
-    if (encodeFileSink_ != nullptr) ForgetOutput(encodeFileSink_);
+    if (encodeFileBuffer_ != nullptr) ForgetOutput(encodeFileBuffer_);
     if (encodeMemorySink_ != nullptr) ForgetOutput(encodeMemorySink_);
     if (callbackSink_ != nullptr) ForgetOutput(callbackSink_);
     DestroySink(rawCapture_);
     DestroySink(partFileSink_);
     DestroySink(memorySink_);
     DestroySink(callbackSink_);
-    DestroySink(encodeFileSink_);
+    CloseFileEncode();
     DestroySink(encodeMemorySink_);
     delete filePath_;
     filePath_ = nullptr;

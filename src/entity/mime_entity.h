@@ -29,6 +29,7 @@ namespace qvmime {
 
 class MIMEStream;
 class MIMEField;
+class BufferedOutputStream;
 
 enum ContentKind : uint32_t {
     kContentNone = 0,
@@ -176,6 +177,8 @@ private:
     void ResetWriteState();
     // The same for the entities of the tree that write into output only.
     void ForgetOutput(const MIMELibOutputStream* output);
+    // Flushes, closes and destroys the output of an encode to a file.
+    void CloseFileEncode();
     // Starts writing this entity as the top of an encode into stream.
     uint32_t EncodeInto(MIMELibOutputStream* stream);
     // The generated boundary "--=_NextPart_QV_" HHMMSSmmm "." number.
@@ -206,9 +209,10 @@ private:
     MIMELibFileOutputStream* partFileSink_ = nullptr;
     MIMELibBufferOutputStream* memorySink_ = nullptr;
     QVMIMEStreamOutputStream* callbackSink_ = nullptr;
-    // The file sink of an encode to a file, kept until a message with
-    // stream-fed parts is complete.
+    // The file sink of an encode to a file and the buffer in front of it,
+    // kept until a message with stream-fed parts is complete.
     MIMELibFileOutputStream* encodeFileSink_ = nullptr;
+    BufferedOutputStream* encodeFileBuffer_ = nullptr;
     // The encoded message of EncodeToBuffer (kept apart from memorySink_,
     // which holds the decoded body of a leaf decoded into memory).
     MIMELibBufferOutputStream* encodeMemorySink_ = nullptr;

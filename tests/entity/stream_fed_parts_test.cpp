@@ -174,6 +174,20 @@ TEST(StreamFedPartsTest, EncodeToFileKeepsTheFileUntilTheMessageIsComplete) {
     EXPECT_TRUE(EndsWith(ReadFile(first), HeaderText(again.s1)));
 }
 
+TEST(StreamFedPartsTest, EncodeToFileWritesTheSameTextAsTheWriter) {
+    ScratchFolder folder;
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7919 % 251);
+    EntityRef message;
+    message->AddPartFromBuffer(Bytes(big), Length(big));
+    message->AddPartFromBuffer(Bytes(kS3), Length(kS3));
+    message->GetPart(0)->SetHeader("Content-Transfer-Encoding", "base64");
+    const std::string expected = WrittenText(message.get());
+    std::string path = (folder.path() / "message.eml").string();
+    ASSERT_EQ(message->EncodeToFile(path.c_str()), 0u);
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
 TEST(StreamFedPartsTest, EncodeToFileReportsAnOutputThatCannotBeCreated) {
     ScratchFolder folder;
     EntityRef message;
