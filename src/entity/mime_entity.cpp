@@ -22,7 +22,7 @@ MIMEEntity::MIMEEntity() : bodyParts_(this) {
 }
 
 MIMEEntity::MIMEEntity(SharedFolder, const TemporaryFolder& folder)
-    : bodyParts_(this), temporaryFolder_(folder.path().text(), false) {
+    : bodyParts_(this), temporaryFolder_(TemporaryFolder::Share{}, folder) {
     platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
 }
 
@@ -37,7 +37,7 @@ MIMEEntity::MIMEEntity(const MIMEEntity& source)
       // made a folder deletes it, so a part that outlives its message (held
       // by the caller, or added to another message) never deletes a folder
       // that is still in use or that a newer entity has been given.
-      temporaryFolder_(source.temporaryFolder_.path().text(), false),
+      temporaryFolder_(TemporaryFolder::Share{}, source.temporaryFolder_),
       rawPartOutputRequested_(source.rawPartOutputRequested_),
       writeRaw_(source.rawPartOutputRequested_),
       depth_(source.depth_ + 1) {

@@ -29,14 +29,44 @@ void DropExtension(WideChar* path) {
 
 }  // namespace
 
-TemporaryFolder::TemporaryFolder() {
-    GenerateFolderPath();
-    CreateDirectoryPath(path_.text());
-}
+TemporaryFolder::TemporaryFolder() : pending_(true) {}
 
 TemporaryFolder::TemporaryFolder(const WideChar* path, bool owned) : owned_(owned), path_(path) {}
 
+TemporaryFolder::TemporaryFolder(Share, const TemporaryFolder& source) : owned_(false) {
+    if (source.pending_) {
+        // The entities of one tree are used by one thread at a time, and the
+        // source is a member of a live entity: it may be changed here.
+        auto& owner = const_cast<TemporaryFolder&>(source);
+        if (owner.sharers_ == nullptr) owner.sharers_ = std::make_shared<Link>(Link{&owner});
+        origin_ = owner.sharers_;
+    } else if (source.origin_ != nullptr) {
+        origin_ = source.origin_;
+    } else {
+        path_.Assign(source.path_);
+    }
+}
+
+void TemporaryFolder::Resolve() {
+    if (pending_) {
+        pending_ = false;
+        GenerateFolderPath();
+        CreateDirectoryPath(path_.text());
+    } else if (origin_ != nullptr) {
+        const std::shared_ptr<Link> origin = std::move(origin_);
+        origin_.reset();
+        if (origin->owner != nullptr) path_.Assign(origin->owner->path());
+    }
+}
+
+const WideHeapString& TemporaryFolder::path() const {
+    // Made on first need; see the constructor.
+    const_cast<TemporaryFolder*>(this)->Resolve();
+    return path_;
+}
+
 TemporaryFolder::~TemporaryFolder() {
+    if (sharers_ != nullptr) sharers_->owner = nullptr;
     // Out of memory while deleting (the Linux paths are converted in
     // std::strings) must not leave a destructor: the folder then stays.
     try {
@@ -48,6 +78,8 @@ TemporaryFolder::~TemporaryFolder() {
 
 bool TemporaryFolder::SetFolder(const WideChar* path, bool owned) {
     if (owned_ && IsDeletableFolderPath(path_)) DeleteFolderTree(path_.text());
+    pending_ = false;
+    origin_.reset();
     owned_ = owned;
     if (path != nullptr) {
         path_.Assign(path);
@@ -58,11 +90,12 @@ bool TemporaryFolder::SetFolder(const WideChar* path, bool owned) {
 }
 
 bool TemporaryFolder::GetPath(WideHeapString& out) const {
-    out.Assign(path_);
+    out.Assign(path());
     return true;
 }
 
 bool TemporaryFolder::NewTempFileName(WideHeapString& out) {
+    Resolve();
     if (path_.IsEmpty() || !out.ReservePathBuffer()) return false;
     return platform::MakeTempFileName(path_.text(), kNamePrefix, out.mutable_text());
 }

@@ -4,16 +4,26 @@
 // goes; a folder given by the caller is never deleted.
 #pragma once
 
+#include <memory>
+
 #include "headers/heap_string.h"
 
 namespace qvmime {
 
 class TemporaryFolder {
 public:
-    // Generates and creates a new folder ("qv" + hex digits), owned.
+    // An owned folder ("qv" + hex digits) that is generated and created on
+    // first need: path(), GetPath and NewTempFileName make it, so it exists
+    // whenever anything asks for it, and an entity that never needs a folder
+    // costs no file-system work.
     TemporaryFolder();
     // Takes over another entity's folder without making one of its own.
     TemporaryFolder(const WideChar* path, bool owned);
+    // Uses source's folder without owning it. While source has not made its
+    // folder yet, the first need of this one makes it for source, so both
+    // name the same folder; once source is gone first, this one has none.
+    struct Share {};
+    TemporaryFolder(Share, const TemporaryFolder& source);
     virtual ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -26,12 +36,21 @@ public:
     virtual bool NewTempFileName(WideHeapString& out);
     virtual bool IsOwned() const { return owned_; }
 
-    const WideHeapString& path() const { return path_; }
+    const WideHeapString& path() const;
 
 private:
+    // Ties the folders that share a folder not yet made to its owner.
+    struct Link {
+        TemporaryFolder* owner;
+    };
+    // Makes a pending generated folder, or takes the path of the shared one.
+    void Resolve();
     bool GenerateFolderPath();
     bool owned_ = true;
+    bool pending_ = false;  // generated folder not made yet
     WideHeapString path_;
+    std::shared_ptr<Link> sharers_;  // of a pending folder shared by others
+    std::shared_ptr<Link> origin_;   // the pending folder this one shares
 };
 
 }  // namespace qvmime

@@ -157,6 +157,66 @@ TEST(TemporaryFolder, GeneratedFolderIsNeverAnExistingOne) {
         EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
     }
 }
+
+// Points the system's temporary directory at a folder while it lives.
+class TempDirectoryOverride {
+public:
+    explicit TempDirectoryOverride(const std::string& path) {
+        const char* old = std::getenv("TMPDIR");
+        hadOld_ = old != nullptr;
+        if (hadOld_) saved_ = old;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TempDirectoryOverride() {
+        if (hadOld_) {
+            setenv("TMPDIR", saved_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    bool hadOld_ = false;
+    std::string saved_;
+};
+
+// A generated folder is made on first need only; a folder that shares it
+// before then makes it for its owner, which alone deletes it, and a sharer
+// whose owner went before any need has no folder at all.
+TEST(TemporaryFolder, GeneratedFolderIsMadeOnFirstNeedAndSharedWithItsOwner) {
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    const fs::path base(scratch.path());
+    const TempDirectoryOverride redirect(base.string());
+    {
+        TemporaryFolder unused;
+        TemporaryFolder sharer(TemporaryFolder::Share{}, unused);
+        TemporaryFolder second(TemporaryFolder::Share{}, sharer);
+        EXPECT_TRUE(fs::is_empty(base));
+    }
+    EXPECT_TRUE(fs::is_empty(base));
+
+    fs::path made;
+    auto owner = std::make_unique<TemporaryFolder>();
+    TemporaryFolder sharer(TemporaryFolder::Share{}, *owner);
+    TemporaryFolder second(TemporaryFolder::Share{}, sharer);
+    EXPECT_FALSE(sharer.IsOwned());
+    WideHeapString file;
+    ASSERT_TRUE(second.NewTempFileName(file));  // makes the owner's folder
+    made = fs::path(file.text()).parent_path();
+    EXPECT_EQ(made.parent_path(), base);
+    EXPECT_EQ(fs::path(owner->path().text()), made);
+    EXPECT_EQ(fs::path(sharer.path().text()), made);
+    owner.reset();
+    EXPECT_FALSE(fs::exists(made));
+
+    auto early = std::make_unique<TemporaryFolder>();
+    TemporaryFolder orphan(TemporaryFolder::Share{}, *early);
+    early.reset();
+    EXPECT_TRUE(orphan.path().IsEmpty());
+    EXPECT_FALSE(orphan.NewTempFileName(file));
+    EXPECT_TRUE(fs::is_empty(base));
+}
 #endif
 
 }  // namespace
