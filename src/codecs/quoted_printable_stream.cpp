@@ -329,7 +329,7 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
             }
             ++p;
             // The common escapes in one step when they lie whole in this
-            // call's data: "=" and two hex digits, and "=" CR LF.
+            // call's data: "=" and two hex digits, "=" CR LF and "=" LF.
             if (stop - p >= 2) {
                 const int8_t high = kHexValues[p[0]];
                 const int8_t low = kHexValues[p[1]];
@@ -345,6 +345,10 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
                     p += 2;
                     continue;
                 }
+            }
+            if (p < stop && p[0] == '\n') {
+                ++p;
+                continue;
             }
             inEscape_ = true;
             awaitFirst_ = true;
@@ -368,6 +372,9 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
             firstChar_ = b;
             if (kHexValues[b] >= 0) {
                 awaitFirst_ = false;
+            } else if (b == '\n') {
+                // "=" LF: the soft line break of text stored with LF line ends.
+                inEscape_ = false;
             } else if (IsSoftBreakSpace(b)) {
                 inSoftBreak_ = true;
             } else {

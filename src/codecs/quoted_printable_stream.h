@@ -43,8 +43,9 @@ private:
 
 // Decodes quoted-printable: "=" and two hex digits (either case) give one
 // byte; "=" followed by optional SPACE, TAB and CR and then LF is a soft line
-// break and vanishes; every malformed escape passes through byte for byte
-// ("=" LF included), and an escape unfinished at the end is dropped. Runs of
+// break and vanishes ("=" LF alone included: text stored with LF line ends
+// breaks its lines that way); every malformed escape passes through byte for
+// byte, and an escape unfinished at the end is dropped. Runs of
 // literal bytes go to next straight from the caller's data; each escape
 // gives one write of one to three bytes. The write that ends the call's
 // input carries the end flag of the call; when the input ends inside an

@@ -44,7 +44,7 @@ TEST(QuotedPrintableCodec, DecodesSoftBreaksEscapesAndMalformedText) {
         {"lower-case escapes", "=c3=a9t=e9", "\xc3\xa9t\xe9"},
         {"malformed escape", "a=zz", "a=zz"},
         {"unfinished escape", "abc=4", "abc"},
-        {"equals sign before LF", "a=\nb", "a=\nb"},
+        {"soft line break with LF only", "a=\nb=\n", "ab"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.expected, Decoded(c.text)) << c.name;

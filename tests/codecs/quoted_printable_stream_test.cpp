@@ -170,7 +170,9 @@ TEST(MIMELibQuotedPrintableDecodeStream, DecodesTheTableOfCases) {
         {"soft line break", "ab=\r\ncd", "abcd"},
         {"soft line break after white space", "ab= \t\r\ncd", "abcd"},
         {"soft line break with LF only after white space", "ab= \ncd", "abcd"},
-        {"equals sign before LF", "ab=\ncd", "ab=\ncd"},
+        {"soft line break with LF only", "ab=\ncd", "abcd"},
+        {"soft line breaks with LF only, first and in a row", "=\n=\nab=\n=41", "abA"},
+        {"LF alone after an escape stays", "=41\nb", "A\nb"},
         {"white space then a letter", "ab= \tx", "ab=x"},
         {"two equals signs", "==41", "==41"},
         {"CR LF and spaces stay", "a \r\n b\n", "a \r\n b\n"},
@@ -197,6 +199,8 @@ TEST(MIMELibQuotedPrintableDecodeStream, PassesRunsWholeAndEachEscapeAsOneWrite)
         {"escape at the end", "ab=41", EndForm::kWithLastData, {{"ab", 0}, {"A", 1}}},
         {"malformed escape", "=4x", EndForm::kWithLastData, {{"=4x", 1}}},
         {"soft break at the end", "ab=\r\n", EndForm::kWithLastData, {{"ab", 0}, {"", 1}}},
+        {"soft break with LF only at the end", "ab=\n", EndForm::kWithLastData, {{"ab", 0}, {"", 1}}},
+        {"soft break with LF only between runs", "ab=\ncd", EndForm::kWithLastData, {{"ab", 0}, {"cd", 1}}},
         {"unfinished escape at the end", "ab=4", EndForm::kWithLastData, {{"ab", 0}, {"", 1}}},
         {"empty end call alone", "", EndForm::kEmptyCall, {{"", 1}}},
     };
@@ -244,7 +248,8 @@ TEST(MIMELibQuotedPrintableDecodeStream, DecodesTheSameAcrossAnyCut) {
             }
         }
     }
-    for (const std::string input : {"a=4A=\r\nb", "= \t\r\nx", "=\r=\n=4", "== \tq=4g=", "x=\r\r\n"}) {
+    for (const std::string input :
+         {"a=4A=\r\nb", "= \t\r\nx", "=\r=\n=4", "== \tq=4g=", "x=\r\r\n", "a=\nb=\n=\n", "=\n=41\n= \n"}) {
         const std::string whole = Joined(Decode(input));
         for (uint32_t mask = 0; mask < (1u << (input.size() - 1)); ++mask) {
             ASSERT_EQ(whole, Joined(Decode(input, CutsOfMask(input.size(), mask)))) << input << " mask " << mask;
@@ -269,6 +274,23 @@ TEST(QuotedPrintableStream, DecodesWhatItEncodes) {
             const std::string data = Repeat('x', length) + tail + Repeat('y', length);
             ASSERT_EQ(data, Joined(Decode(Joined(Encode(data))))) << length << tail;
         }
+    }
+}
+
+// Text stored with LF line ends: the encoder's soft line breaks "=" CR LF
+// arrive as "=" LF, and data without CR still decodes to itself, whatever
+// the cut.
+TEST(QuotedPrintableStream, DecodesWhatItEncodesAfterCrLfBecameLf) {
+    std::mt19937 random(15);
+    const std::string mixWithoutCr = "abcdefghij klmnop \t\n.=!~\xe9\x01 ";
+    for (int round = 0; round < 100; ++round) {
+        const std::string data = RandomFrom(mixWithoutCr, random() % 3001, random);
+        std::string stored;
+        for (char c : Joined(Encode(data))) {
+            if (c != '\r') stored += c;
+        }
+        ASSERT_EQ(data, Joined(Decode(stored)));
+        ASSERT_EQ(data, Joined(Decode(stored, RandomCuts(stored.size(), random, 1 + round % 9))));
     }
 }
 

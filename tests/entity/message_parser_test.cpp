@@ -489,7 +489,7 @@ const std::vector<CorpusDifference>& CorpusDifferences() {
           "r.2 leaf 2 433 cc3567bd5ad3677f"},
          "a byte-order mark in front of the first field is part of its name; Python takes the whole "
          "text for the body"},
-        {"issue358.txt", "r", {"r multipart 2 63", "r.0 leaf 2 14 bc8d04d094c7363f", "r.1 leaf 2 458 d27ee52a2d8548ed"},
+        {"issue358.txt", "r", {"r multipart 2 63", "r.0 leaf 2 14 bc8d04d094c7363f", "r.1 leaf 2 452 334d38520ca88ebc"},
          "a header line that does not start with white space starts a field, whatever it holds; Python "
          "ends the header block at a line it cannot read as a field"},
         {"multipart-digest.txt", "r", {"r message 5", "r.m multipart 2 4", "r.m.0 message 1", "r.m.0.m leaf 2 8 491139847724a7b1",
@@ -497,10 +497,6 @@ const std::vector<CorpusDifference>& CorpusDifferences() {
          "the mbox \"From \" line in front of the header block is read as a field; Python drops it"},
         {"rfc2060.txt", "r", {"r leaf 5 1102 0e11c29521a740fa"},
          "MULTIPART/MIXED is not multipart: the type is compared with case"},
-        {"issue1130.txt", "r", {"r leaf 7 212 347ed8c4489d960d"},
-         "the quoted-printable stage keeps \"=\" before a lone LF; Python takes it for a soft line break"},
-        {"multipart-related-mhtml.txt", "r.1", {"r.1 leaf 2 751 c3aa364c279672fc"},
-         "the quoted-printable stage keeps \"=\" before a lone LF; Python takes it for a soft line break"},
     };
     return differences;
 }

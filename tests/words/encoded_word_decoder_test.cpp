@@ -25,7 +25,7 @@ TEST(DecodeQText, TurnsUnderscoresOutsideEscapesIntoSpaces) {
         // Soft line breaks vanish; an unfinished escape at the end is dropped.
         {"a=\r\nb_c", "ab c"},
         {"a= \t\r\n_", "a "},
-        {"=\nx", "=\nx"},
+        {"=\nx", "x"},
         {"end=4", "end"},
         {"end=", "end"},
         {"", ""},
