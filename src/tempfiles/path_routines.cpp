@@ -132,8 +132,15 @@ TreeEntry ClassifyTreeEntry(const WideChar* name, uint32_t attributes) {
 // Links (symbolic links, junctions) are removed themselves and never
 // entered, so a link to a folder elsewhere leaves that folder and its files
 // alone.
-bool DeleteFolderTree(const WideChar* path) {
-    if (path == nullptr || path[0] == 0) return false;
+bool DeleteFolderTree(const WideChar* givenPath) {
+    if (givenPath == nullptr || givenPath[0] == 0) return false;
+    // Without trailing separators: "link/" would name the folder behind a
+    // link, and the link must be seen as one.
+    WideText trimmed(givenPath);
+    while (trimmed.size() > 1 && trimmed.back() == kSeparator && trimmed[trimmed.size() - 2] != kColon) {
+        trimmed.pop_back();
+    }
+    const WideChar* path = trimmed.c_str();
     const uint32_t own = platform::GetPathAttributes(path);
     if (own != platform::kInvalidAttributes && (own & platform::kAttributeReparsePoint) != 0) {
         return (own & platform::kAttributeDirectory) != 0 ? platform::RemoveFolder(path) : platform::RemoveFile(path);

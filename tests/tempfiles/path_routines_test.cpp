@@ -201,7 +201,7 @@ TEST(PathRoutines, DeleteFolderTreeNeverFollowsALink) {
               0u);
     EXPECT_TRUE(DeleteFolderTree(tree.c_str()));
     EXPECT_FALSE(ScratchFolder::Exists(tree));
-    EXPECT_TRUE(DeleteFolderTree(topLink.c_str()));  // the link goes, not its target
+    EXPECT_TRUE(DeleteFolderTree((topLink + sep + sep).c_str()));  // the link goes, not its target
     EXPECT_FALSE(ScratchFolder::Exists(topLink));
     EXPECT_TRUE(ScratchFolder::Exists(outsideFile));
     EXPECT_TRUE(ScratchFolder::Exists(loneFile));
