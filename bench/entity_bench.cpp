@@ -86,9 +86,9 @@ MIMEEntity* ManyParts(uint32_t n, std::vector<std::string>& bodies) {
     return message;
 }
 
-void DecodeToMemory(const std::string& text) {
+void DecodeToMemory(const std::string& text, bool withTarget = true) {
     auto* entity = new MIMEEntity();
-    entity->DecodeToBuffer();
+    if (withTarget) entity->DecodeToBuffer();
     uint32_t code = entity->DecodeFromBuffer(reinterpret_cast<const uint8_t*>(text.data()),
                                              static_cast<uint32_t>(text.size()));
     benchmark::DoNotOptimize(code);
@@ -140,15 +140,20 @@ void BM_EncodeFourBuffersToMemory(benchmark::State& state) {
 BENCHMARK(BM_EncodeFourBuffersToMemory)->Unit(benchmark::kMillisecond);
 
 // Time should grow linearly: 10,000 parts cost about ten times 1,000.
-void BM_ParseManyParts(benchmark::State& state) {
+// Parsing alone builds the tree of entities and their header fields;
+// decoding into memory adds a memory sink per part (and its release).
+void ParseManyParts(benchmark::State& state, bool withTarget) {
     std::vector<std::string> bodies;
     MIMEEntity* message = ManyParts(static_cast<uint32_t>(state.range(0)), bodies);
     const std::string text = Encode(message);
     message->Release();
-    for (auto _ : state) DecodeToMemory(text);
+    for (auto _ : state) DecodeToMemory(text, withTarget);
     state.counters["parts"] = static_cast<double>(state.range(0));
 }
+void BM_ParseManyParts(benchmark::State& state) { ParseManyParts(state, false); }
 BENCHMARK(BM_ParseManyParts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_DecodeManyPartsToMemory(benchmark::State& state) { ParseManyParts(state, true); }
+BENCHMARK(BM_DecodeManyPartsToMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_WriteManyParts(benchmark::State& state) {
     std::vector<std::string> bodies;
