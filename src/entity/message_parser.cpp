@@ -169,11 +169,18 @@ uint32_t MIMEEntity::StartLeafBody() {
             log::Event(log::kWarning, kEventCallbackRefused);
             return MIMELIB_E_CALLBACK_REFUSED;
         }
-        auto* sink = new (std::nothrow) QVMIMEStreamOutputStream();
-        if (sink == nullptr) return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
-        sink->SetCallback(decodeTarget_.onWrite, partContext, this);
-        parseSink_ = sink;
-        currentOutput_ = sink;
+        if (decodeTarget_.onWrite == &WritePartSink) {
+            // The library's own target: its part context is the part's sink,
+            // and the body's many small writes skip the callback.
+            directPartSink_ = static_cast<MIMELibOutputStream*>(partContext);
+            currentOutput_ = directPartSink_;
+        } else {
+            auto* sink = new (std::nothrow) QVMIMEStreamOutputStream();
+            if (sink == nullptr) return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+            sink->SetCallback(decodeTarget_.onWrite, partContext, this);
+            parseSink_ = sink;
+            currentOutput_ = sink;
+        }
     }
     if (writeRaw_) {
         // The part's text as the library writes it; no decoding.
@@ -278,6 +285,10 @@ uint32_t MIMEEntity::EndParse() {
         parseSink_->Close();
         delete parseSink_;
         parseSink_ = nullptr;
+    }
+    if (directPartSink_ != nullptr) {
+        directPartSink_->Close();
+        directPartSink_ = nullptr;
     }
     currentOutput_ = nullptr;
     if (code == 0) log::Event(log::kTrace, kEventParseEnded);

@@ -229,6 +229,10 @@ private:
     // The part's own callback sink while it is parsed (owned; destroyed at
     // the end call).
     QVMIMEStreamOutputStream* parseSink_ = nullptr;
+    // With the library's own decode targets the body goes straight to the
+    // part's sink (not owned), closed at the end call as the target's write
+    // callback would close it.
+    MIMELibOutputStream* directPartSink_ = nullptr;
     DecodeCallbacks decodeTarget_;
     bool entityAnnounced_ = false;
     MIMEEntity* currentChild_ = nullptr;

@@ -10,7 +10,9 @@ class MIMELibBufferOutputStream : public MIMELibOutputStream {
 public:
     uint32_t Close() override { return 1; }
     // Always 0, except ERROR_NOT_ENOUGH_MEMORY (8) when the total would reach
-    // 4 GiB: the count is 32-bit and must never wrap.
+    // 4 GiB: the count is 32-bit and must never wrap. The bytes are packed
+    // as BinaryDataList::Append packs them; a write that fits in the last
+    // block costs no lock and no allocation.
     uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
     // With a buffer: copies min(total, *length) bytes from the start, sets
     // *length to the total and returns the bytes copied. Without one: sets
@@ -22,6 +24,7 @@ public:
 
 private:
     BinaryDataList blocks_;
+    uint64_t written_ = 0;  // bytes taken by Write, for the 4 GiB check
 };
 
 }  // namespace qvmime
