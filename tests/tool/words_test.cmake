@@ -7,7 +7,8 @@ set(decode_cases
     "=?UTF-8?b?S8O2bG4=?= und =?utf-8?q?K=C3=B6ln?="            "Köln und Köln"
     "plain text, no words"                                     "plain text, no words"
     "=?unknown-charset?Q?abc?= stays"                          "=?unknown-charset?Q?abc?= stays"
-    "=?utf-8?Q?not closed"                                     "=?utf-8?Q?not closed")
+    "=?utf-8?Q?not closed"                                     "=?utf-8?Q?not closed"
+    "folded\r\n =?utf-8?B?S8O2bG4=?=\n\t=?utf-8?B?IQ==?="          "folded Köln!")
 while(decode_cases)
   list(POP_FRONT decode_cases given expected)
   qv_run(r ARGS words decode "${given}")

@@ -35,6 +35,22 @@ std::string JoinOperands(const std::vector<std::string>& operands, size_t first)
     return text;
 }
 
+// A header text copied with its folds: a line break before a space or tab
+// goes, the space stays.
+std::string Unfold(const std::string& text) {
+    std::string unfolded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t next = i + (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 1 : 0);
+        bool lineBreak = text[i] == '\n' || next != i;
+        if (lineBreak && next + 1 < text.size() && (text[next + 1] == ' ' || text[next + 1] == '\t')) {
+            i = next;
+            continue;
+        }
+        unfolded.push_back(text[i]);
+    }
+    return unfolded;
+}
+
 }  // namespace
 
 int RunWords(const std::vector<std::string>& args) {
@@ -50,7 +66,7 @@ int RunWords(const std::vector<std::string>& args) {
         if (arguments.Has("--charset") || arguments.Has("--b") || arguments.Has("--q")) {
             return ReportUsage("words", "decode takes no options");
         }
-        PrintLine(Printable(DecodeHeaderText(text)));
+        PrintLine(Printable(DecodeHeaderText(Unfold(text))));
         return kExitDone;
     }
     if (operands[0] != "encode") return ReportUsage("words", "unknown action '" + operands[0] + "'");
