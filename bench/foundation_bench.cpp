@@ -27,7 +27,8 @@ void BM_ObjectListIndexedWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectListIndexedWalk)->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
 
-// Many small writes into the memory sink: one allocation per 64000 bytes.
+// Many small writes into the memory sink: one allocation per block, blocks
+// growing with the output up to 64000 bytes.
 void BM_BufferSinkSmallWrites(benchmark::State& state) {
     const std::string piece(static_cast<size_t>(state.range(0)), 'x');
     const auto* data = reinterpret_cast<const uint8_t*>(piece.data());

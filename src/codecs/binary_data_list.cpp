@@ -1,5 +1,6 @@
 #include "codecs/binary_data_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -117,17 +118,29 @@ bool BinaryDataList::Append(const void* bytes, uint32_t n) {
     if (bytes == nullptr) return false;
     platform::LockHolder hold(lock());
     if (total_ + n >= kTotalLimit) return false;
+    const auto* data = static_cast<const uint8_t*>(bytes);
     BinaryData* last = tail() != nullptr ? static_cast<BinaryData*>(tail()->element) : nullptr;
-    if (last != nullptr && last->capacity() - last->length() > n) {
-        last->Append(bytes, n);
+    uint32_t room = 0;
+    if (last != nullptr) {
+        // A block's length stays below the size limit of BinaryData.
+        const uint32_t usable = std::min(last->capacity(), BinaryData::kSizeLimit - 1);
+        room = usable > last->length() ? usable - last->length() : 0;
+    }
+    if (n <= room) {
+        last->Append(data, n);
         total_ += n;
         return true;
     }
+    // The new block is made and linked before a byte is stored, so running
+    // out of memory leaves the list as it was.
+    const uint32_t rest = n - room;
+    if (rest >= BinaryData::kSizeLimit) return false;
+    const auto grown = static_cast<uint32_t>(std::clamp<uint64_t>(total_, kFirstBlockSize, kBlockSize));
     auto block = std::make_unique<BinaryData>();
-    block->Reserve(kBlockSize);
-    if (!block->Append(bytes, n)) return false;
+    block->Reserve(std::max(rest, grown));
     AppendNode(block.get());
-    block.release();
+    if (room > 0) last->Append(data, room);
+    block.release()->Append(data + room, rest);
     total_ += n;
     return true;
 }

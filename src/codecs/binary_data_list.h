@@ -1,6 +1,7 @@
 // BinaryDataList: a locked list of byte blocks that it owns. Append packs
-// written data into blocks of 64000 bytes (plus slack) so that collecting a
-// large output never copies what was written before.
+// written data into blocks that grow with the output up to 64000 bytes (plus
+// slack), so that collecting a large output never copies what was written
+// before and a small output holds little more than its bytes.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,9 @@ namespace qvmime {
 
 class BinaryDataList : public ObjectList {
 public:
+    // The largest block Append makes for small writes, and the smallest.
     static constexpr uint32_t kBlockSize = 64000;
+    static constexpr uint32_t kFirstBlockSize = 256;
 
     BinaryDataList() = default;
     ~BinaryDataList() override;
@@ -30,10 +33,16 @@ public:
     uint32_t GetTotalSize();
     bool CopyTo(void* buffer, uint32_t size);
     bool GetAll(BinaryData& block);
-    // Packs the bytes into the last block while it has more room than n,
-    // else into a new block of kBlockSize (or n) bytes plus slack. Fails
-    // (returns false, stores nothing) for null bytes and when the total would
-    // reach 4 GiB; WouldOverflow tells the second case apart.
+    // Packs the bytes into the room left in the last block (its slack
+    // included) and the rest into a new block as large as what the list
+    // holds already, at least kFirstBlockSize and at most kBlockSize bytes,
+    // or as large as the rest when that is more; the new block gets the
+    // slack of BinaryData. So every block but the last is full, the last has
+    // at most min(total, kBlockSize) bytes of slack plus 20, and small
+    // writes in a row cost an allocation only when a block is full. Earlier
+    // output is never copied. Fails (returns false, stores nothing) for null
+    // bytes and when the total would reach 4 GiB; WouldOverflow tells the
+    // second case apart. Out of memory throws before anything changes.
     bool Append(const void* bytes, uint32_t n);
     bool WouldOverflow(uint32_t n);
     BinaryData* FindMatching(const BinaryData& key);

@@ -1,4 +1,5 @@
-// The memory sink: collects everything written in 64000-byte blocks.
+// The memory sink: collects everything written in blocks that grow with the
+// output up to 64000 bytes (see BinaryDataList::Append).
 #pragma once
 
 #include "codecs/binary_data_list.h"

@@ -287,6 +287,26 @@ TEST(MessageDecode, SinglePartIntoMemoryIsOnePartWithItsBody) {
     EXPECT_EQ(PartBody(message), "just a body");
 }
 
+// Every part decoded into memory holds about as much as its body: a message
+// of many small parts decodes whole, each part with its own body (a part
+// used to cost a 64000-byte block, some gigabytes for this message).
+TEST(MessageDecode, ManySmallPartsIntoMemoryKeepEveryBody) {
+    constexpr uint32_t kParts = 100000;
+    std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (uint32_t i = 0; i < kParts; ++i) message += "--b\r\n\r\nbody " + std::to_string(i) + "\r\n";
+    message += "--b--\r\n";
+    QVMIME_HANDLE decoded = DecodeBuffer(message);
+    ASSERT_NE(decoded, nullptr);
+    Entity entity(decoded);
+    QVMIME_U32 count = 0;
+    ASSERT_EQ(QVMIMEGetPartCount(entity, &count), 1);
+    ASSERT_EQ(count, kParts);
+    for (uint32_t i = 0; i < kParts; ++i) {
+        Entity part(QVMIMEGetPartEx(entity, i));
+        ASSERT_EQ(PartBody(part), "body " + std::to_string(i)) << i;
+    }
+}
+
 TEST(MessageDecode, MissingFileGivesThePlatformsCode) {
     ScratchFolder folder;
     Entity message;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,21 +22,32 @@ std::vector<uint32_t> Capacities(BinaryDataList& list) {
     return out;
 }
 
-TEST(BinaryDataList, AppendPacksWritesWhileMoreThanTheWriteIsFree) {
-    const std::string big(100000, 'x');
+std::vector<uint32_t> Lengths(BinaryDataList& list) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < list.count(); ++i) out.push_back(list.GetAt(i)->length());
+    return out;
+}
+
+// A write fills the room left in the last block, slack included; the rest
+// goes into a new block as large as what the list holds already (256 bytes
+// at least, 64000 at most) or as the rest, plus 20 bytes of slack.
+TEST(BinaryDataList, AppendFillsTheLastBlockAndGrowsNewBlocksWithTheOutput) {
+    const std::string big(200000, 'x');
     struct Case {
         std::vector<uint32_t> writes;
         std::vector<uint32_t> capacities;
+        std::vector<uint32_t> lengths;
     };
     const Case cases[] = {
-        {{30000, 30000, 4000}, {64020}},          // 20 bytes stay free
-        {{30000, 30000, 4000, 19}, {64020}},      // 19 < 20: still fits
-        {{30000, 30000, 4000, 20}, {64020, 64020}},  // 20 is not more than 20
-        {{100000}, {100020}},
-        {{10, 100000}, {64020, 100020}},
-        {{64020}, {64020}},  // fills the new block exactly
-        {{64021}, {64041}},
-        {{0, 0}, {}},
+        {{10}, {276}, {10}},                    // a small output holds a small block
+        {{256, 20}, {276}, {276}},              // fills the first block exactly, slack included
+        {{277}, {297}, {277}},                  // a larger first write sizes the first block
+        {{200, 100}, {276, 276}, {276, 24}},    // 76 bytes fill the first block
+        {{100000}, {100020}, {100000}},         // a large write gets a block of its own size
+        {{10, 100000}, {276, 99754}, {276, 99734}},
+        {{30000, 30000, 4000}, {30020, 30020, 60020}, {30020, 30020, 3960}},
+        {{100000, 10, 10, 10}, {100020, 64020}, {100020, 10}},  // the slack fills; then the largest block
+        {{0, 0}, {}, {}},
     };
     for (const Case& c : cases) {
         BinaryDataList list;
@@ -45,8 +57,42 @@ TEST(BinaryDataList, AppendPacksWritesWhileMoreThanTheWriteIsFree) {
             expected.append(big.data(), n);
         }
         EXPECT_EQ(Capacities(list), c.capacities) << "first write " << (c.writes.empty() ? 0 : c.writes[0]);
+        EXPECT_EQ(Lengths(list), c.lengths) << "first write " << (c.writes.empty() ? 0 : c.writes[0]);
         EXPECT_EQ(list.GetTotalSize(), expected.size());
         EXPECT_EQ(All(list), expected);
+    }
+}
+
+// Whatever the writes: every block but the last is full, a new block is at
+// least as large as what the list held before it (up to 64000 bytes), so
+// small writes in a row cost few allocations, and the room left in the last
+// block is never more than the list holds (up to 64000 bytes) plus slack.
+TEST(BinaryDataList, HoldsLittleMoreThanItsBytesForAnyWrites) {
+    std::mt19937 random(7);
+    const std::string big(70000, 'y');
+    for (int round = 0; round < 40; ++round) {
+        BinaryDataList list;
+        uint64_t total = 0;
+        const uint32_t largest = round % 4 == 0 ? 3 : round % 4 == 1 ? 300 : round % 4 == 2 ? 5000 : 70000;
+        for (int write = 0; write < 400; ++write) {
+            const uint32_t n = random() % (largest + 1);
+            const uint32_t blocksBefore = list.count();
+            const uint64_t totalBefore = total;
+            ASSERT_TRUE(list.Append(big.data(), n));
+            total += n;
+            if (list.count() > blocksBefore) {
+                const uint64_t grown = std::clamp<uint64_t>(totalBefore, BinaryDataList::kFirstBlockSize,
+                                                            BinaryDataList::kBlockSize);
+                ASSERT_GE(list.GetAt(list.count() - 1)->capacity(), grown + BinaryData::kSlack);
+            }
+        }
+        ASSERT_EQ(list.GetTotalSize(), total);
+        for (uint32_t i = 0; i + 1 < list.count(); ++i) ASSERT_EQ(list.GetAt(i)->length(), list.GetAt(i)->capacity()) << i;
+        if (list.count() != 0) {
+            BinaryData* last = list.GetAt(list.count() - 1);
+            const uint64_t bound = std::clamp<uint64_t>(total, BinaryDataList::kFirstBlockSize, BinaryDataList::kBlockSize);
+            ASSERT_LE(last->capacity() - last->length(), bound + BinaryData::kSlack);
+        }
     }
 }
 
