@@ -70,3 +70,11 @@ qv_expect_match("${tree_OUT}" "a\\\\x01b\\\\x1Bc\\\\x0Dd\\.txt\n" "control chara
 string(ASCII 27 escape)
 string(FIND "${tree_OUT}" "${escape}" raw_escape)
 qv_expect_number(${raw_escape} EQUAL -1 "no raw escape character reaches the terminal")
+
+# From standard input without -o the folder is named after the Subject,
+# which is outside input as well.
+file(MAKE_DIRECTORY "${WORK}/stdin/here")
+qv_run(r ARGS unpack - INPUT "${DATA}/hostile_subject.eml" DIR "${WORK}/stdin/here")
+qv_expect_rc(r 0 "unpack of standard input with a hostile Subject")
+qv_list_tree("${WORK}/stdin" made)
+qv_expect_equal("${made}" "here;here/evil;here/evil/x.txt" "the folder and file stay below the current folder")
