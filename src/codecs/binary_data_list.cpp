@@ -135,7 +135,10 @@ bool BinaryDataList::Append(const void* bytes, uint32_t n) {
     // out of memory leaves the list as it was.
     const uint32_t rest = n - room;
     if (rest >= BinaryData::kSizeLimit) return false;
-    const auto grown = static_cast<uint32_t>(std::clamp<uint64_t>(total_, kFirstBlockSize, kBlockSize));
+    // Growth follows the blocks, not a count of the bytes, so it holds also
+    // for writes that fill the last block directly.
+    const uint64_t twiceLast = last != nullptr ? uint64_t{2} * last->capacity() : 0;
+    const auto grown = static_cast<uint32_t>(std::clamp<uint64_t>(twiceLast, kFirstBlockSize, kBlockSize));
     auto block = std::make_unique<BinaryData>();
     block->Reserve(std::max(rest, grown));
     AppendNode(block.get());

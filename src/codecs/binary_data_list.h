@@ -34,15 +34,16 @@ public:
     bool CopyTo(void* buffer, uint32_t size);
     bool GetAll(BinaryData& block);
     // Packs the bytes into the room left in the last block (its slack
-    // included) and the rest into a new block as large as what the list
-    // holds already, at least kFirstBlockSize and at most kBlockSize bytes,
-    // or as large as the rest when that is more; the new block gets the
-    // slack of BinaryData. So every block but the last is full, the last has
-    // at most min(total, kBlockSize) bytes of slack plus 20, and small
-    // writes in a row cost an allocation only when a block is full. Earlier
-    // output is never copied. Fails (returns false, stores nothing) for null
-    // bytes and when the total would reach 4 GiB; WouldOverflow tells the
-    // second case apart. Out of memory throws before anything changes.
+    // included) and the rest into a new block twice as large as the last
+    // one, at least kFirstBlockSize and at most kBlockSize bytes, or as large
+    // as the rest when that is more; the new block gets the slack of
+    // BinaryData. So every block but the last is full, the room left in the
+    // last is at most twice the bytes held (at least kFirstBlockSize, at
+    // most kBlockSize) plus 20, and small writes in a row cost an allocation
+    // only when a block is full. Earlier output is never copied. Fails
+    // (returns false, stores nothing) for null bytes and when the total
+    // would reach 4 GiB; WouldOverflow tells the second case apart. Out of
+    // memory throws before anything changes.
     bool Append(const void* bytes, uint32_t n);
     bool WouldOverflow(uint32_t n);
     BinaryData* FindMatching(const BinaryData& key);

@@ -29,8 +29,8 @@ std::vector<uint32_t> Lengths(BinaryDataList& list) {
 }
 
 // A write fills the room left in the last block, slack included; the rest
-// goes into a new block as large as what the list holds already (256 bytes
-// at least, 64000 at most) or as the rest, plus 20 bytes of slack.
+// goes into a new block twice as large as the last (256 bytes at least,
+// 64000 at most) or as large as the rest, plus 20 bytes of slack.
 TEST(BinaryDataList, AppendFillsTheLastBlockAndGrowsNewBlocksWithTheOutput) {
     const std::string big(200000, 'x');
     struct Case {
@@ -42,10 +42,10 @@ TEST(BinaryDataList, AppendFillsTheLastBlockAndGrowsNewBlocksWithTheOutput) {
         {{10}, {276}, {10}},                    // a small output holds a small block
         {{256, 20}, {276}, {276}},              // fills the first block exactly, slack included
         {{277}, {297}, {277}},                  // a larger first write sizes the first block
-        {{200, 100}, {276, 276}, {276, 24}},    // 76 bytes fill the first block
+        {{200, 100}, {276, 572}, {276, 24}},    // 76 bytes fill the first block
         {{100000}, {100020}, {100000}},         // a large write gets a block of its own size
         {{10, 100000}, {276, 99754}, {276, 99734}},
-        {{30000, 30000, 4000}, {30020, 30020, 60020}, {30020, 30020, 3960}},
+        {{30000, 30000, 4000}, {30020, 60060}, {30020, 33980}},
         {{100000, 10, 10, 10}, {100020, 64020}, {100020, 10}},  // the slack fills; then the largest block
         {{0, 0}, {}, {}},
     };
@@ -64,9 +64,10 @@ TEST(BinaryDataList, AppendFillsTheLastBlockAndGrowsNewBlocksWithTheOutput) {
 }
 
 // Whatever the writes: every block but the last is full, a new block is at
-// least as large as what the list held before it (up to 64000 bytes), so
-// small writes in a row cost few allocations, and the room left in the last
-// block is never more than the list holds (up to 64000 bytes) plus slack.
+// least twice as large as the one before it (up to 64000 bytes), so small
+// writes in a row cost few allocations, and the room left in the last block
+// is never more than twice what the list holds (256 bytes at least, 64000
+// at most) plus slack.
 TEST(BinaryDataList, HoldsLittleMoreThanItsBytesForAnyWrites) {
     std::mt19937 random(7);
     const std::string big(70000, 'y');
@@ -77,11 +78,11 @@ TEST(BinaryDataList, HoldsLittleMoreThanItsBytesForAnyWrites) {
         for (int write = 0; write < 400; ++write) {
             const uint32_t n = random() % (largest + 1);
             const uint32_t blocksBefore = list.count();
-            const uint64_t totalBefore = total;
+            const uint64_t lastBefore = blocksBefore != 0 ? list.GetAt(blocksBefore - 1)->capacity() : 0;
             ASSERT_TRUE(list.Append(big.data(), n));
             total += n;
             if (list.count() > blocksBefore) {
-                const uint64_t grown = std::clamp<uint64_t>(totalBefore, BinaryDataList::kFirstBlockSize,
+                const uint64_t grown = std::clamp<uint64_t>(2 * lastBefore, BinaryDataList::kFirstBlockSize,
                                                             BinaryDataList::kBlockSize);
                 ASSERT_GE(list.GetAt(list.count() - 1)->capacity(), grown + BinaryData::kSlack);
             }
@@ -90,7 +91,8 @@ TEST(BinaryDataList, HoldsLittleMoreThanItsBytesForAnyWrites) {
         for (uint32_t i = 0; i + 1 < list.count(); ++i) ASSERT_EQ(list.GetAt(i)->length(), list.GetAt(i)->capacity()) << i;
         if (list.count() != 0) {
             BinaryData* last = list.GetAt(list.count() - 1);
-            const uint64_t bound = std::clamp<uint64_t>(total, BinaryDataList::kFirstBlockSize, BinaryDataList::kBlockSize);
+            const uint64_t bound =
+                std::clamp<uint64_t>(2 * total, BinaryDataList::kFirstBlockSize, BinaryDataList::kBlockSize);
             ASSERT_LE(last->capacity() - last->length(), bound + BinaryData::kSlack);
         }
     }

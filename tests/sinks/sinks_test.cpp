@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,35 @@ TEST(BufferSink, CopyOutGivesTheFrontAndTheTotalEveryTime) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(large)), "abcdefg");
     EXPECT_EQ(sink.Close(), 1u);
     EXPECT_EQ(sink.GetTotalSize(), 7u);  // closing keeps the content
+}
+
+// Writes that fill the last block in place, and those that need a new one,
+// leave every block but the last full and the blocks growing: whatever the
+// write size, the sink holds little more than what was written.
+TEST(BufferSink, HoldsLittleMoreThanWhatWasWrittenForAnyWriteSize) {
+    const std::string data(300000, 'd');
+    for (uint32_t size : {1u, 3u, 76u, 3072u, 40000u, 70000u}) {
+        MIMELibBufferOutputStream sink;
+        uint32_t written = 0;
+        while (written < data.size()) {
+            const uint32_t n = std::min<uint32_t>(size, static_cast<uint32_t>(data.size()) - written);
+            ASSERT_EQ(sink.Write(Bytes(data.data()) + written, n, 0), 0u);
+            written += n;
+        }
+        ASSERT_EQ(sink.GetTotalSize(), written) << size;
+        BinaryDataList& blocks = sink.blocks();
+        uint64_t held = 0;
+        for (uint32_t i = 0; i < blocks.count(); ++i) {
+            held += blocks.GetAt(i)->capacity();
+            if (i + 1 < blocks.count()) {
+                EXPECT_EQ(blocks.GetAt(i)->length(), blocks.GetAt(i)->capacity()) << size << " block " << i;
+            }
+            if (i > 0 && blocks.GetAt(i - 1)->capacity() < BinaryDataList::kBlockSize / 2) {
+                EXPECT_GE(blocks.GetAt(i)->capacity(), 2 * blocks.GetAt(i - 1)->capacity()) << size << " block " << i;
+            }
+        }
+        EXPECT_LE(held, written + BinaryDataList::kBlockSize + BinaryData::kSlack) << size;
+    }
 }
 
 TEST(FileSink, WritesExactlyWhatItIsGivenAndClosesOnce) {
