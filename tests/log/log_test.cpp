@@ -83,33 +83,45 @@ TEST(Log, WithoutSettingsNothingIsWritten) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-// Runs with QVLOG_LEVEL=3 and QVLOG_FILE set (a test of its own in CTest).
+// Runs with QVLOG_LEVEL and QVLOG_FILE set (tests of their own in CTest, at
+// levels 3 and 6): every event up to the level lands in the file, one line
+// each, and nothing above it.
 TEST(LogFile, LinesFollowTheDocumentedFormat) {
     const char* file = std::getenv("QVLOG_FILE");
     if (file == nullptr || std::getenv("QVLOG_LEVEL") == nullptr) GTEST_SKIP() << "needs QVLOG_LEVEL and QVLOG_FILE";
-    ASSERT_EQ(LevelFromEnvironment(), 3u) << "the expectations below assume level 3";
+    const uint32_t level = LevelFromEnvironment();
     std::remove(file);
-    QVWriteLog(15, 3, 109);
-    QVWriteLog(15, 1, 111, 0u);
-    QVWriteLog(15, 3, 144, "/tmp/in \"x\"\\\r\n\t\x7F\xC3\xA9");
-    QVWriteLog(15, 3, 145, QV_W("w\u00E9"));
-    QVWriteLog(15, 4, 123, "above the level");
-    QVWriteLog(15, 6, 128, 7u);
+    struct Written {
+        uint32_t level;
+        void (*write)();
+        std::string line;  // after the time stamp and thread id
+    };
+    const Written written[] = {
+        {3, [] { QVWriteLog(15, 3, 109); }, "lvl=3 evt=109"},
+        {1, [] { QVWriteLog(15, 1, 111, 0u); }, "lvl=1 evt=111 num=0"},
+        {3, [] { QVWriteLog(15, 3, 144, "/tmp/in \"x\"\\\r\n\t\x7F\xC3\xA9"); },
+         R"(lvl=3 evt=144 text="/tmp/in \"x\"\\\r\n\x09\x7F)" "\xC3\xA9\""},
+        {3, [] { QVWriteLog(15, 3, 145, QV_W("w\u00E9")); }, "lvl=3 evt=145 text=\"w\xC3\xA9\""},
+        {4, [] { QVWriteLog(15, 4, 123, "detail"); }, "lvl=4 evt=123 text=\"detail\""},
+        {6, [] { QVWriteLog(15, 6, 128, 7u); }, "lvl=6 evt=128 num=7"},
+        {2, [] { Event(kWarning, 137); }, "lvl=2 evt=137"},
+    };
+    std::vector<std::string> expected;
+    for (const Written& w : written) {
+        w.write();
+        if (w.level <= level) expected.push_back(w.line);
+    }
 
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 4u);
-    const std::string stamp = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3} tid=\d+ mod=15 )";
-    const std::string expected[] = {
-        stamp + "lvl=3 evt=109",
-        stamp + "lvl=1 evt=111 num=0",
-        stamp + R"(lvl=3 evt=144 text="/tmp/in \\"x\\"\\\\\\r\\n\\x09\\x7F\xC3\xA9")",
-        stamp + "lvl=3 evt=145 text=\"w\xC3\xA9\"",
-    };
+    ASSERT_EQ(lines.size(), expected.size()) << "level " << level;
+    const std::regex stamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3} tid=\d+ mod=15 (.*))");
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, stamp)) << lines[i];
+        EXPECT_EQ(match[1].str(), expected[i]);
     }
 }
 
