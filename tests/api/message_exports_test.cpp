@@ -307,6 +307,40 @@ TEST(MessageDecode, ManySmallPartsIntoMemoryKeepEveryBody) {
     }
 }
 
+// A Content-Type line that ends in ";" keeps the next line a field of its
+// own: two fields, one parameter and the decoded body, decoded whole and
+// pushed one byte at a time, with CR LF and with LF line ends.
+TEST(MessageDecode, ContentTypeEndingInASemicolonKeepsTheNextField) {
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+        const std::string end = lineEnd;
+        const std::string message = "Content-Type: text/plain; charset=utf-8;" + end +
+                                    "Content-Transfer-Encoding: base64" + end + end + "SGVsbG8gd29ybGQ=" + end;
+        Entity whole;
+        ASSERT_EQ(QVMIMEDecodeMessageToBuffer(whole), 1);
+        ASSERT_EQ(QVMIMEDecodeMessageFromBuffer(whole, message.data(), static_cast<QVMIME_U32>(message.size())), 1);
+        Entity pushed;
+        ASSERT_EQ(QVMIMEDecodeMessageToBuffer(pushed), 1);
+        QVMIME_STREAM stream = QVMIMEDecodeMessageFromStream(pushed);
+        ASSERT_NE(stream, nullptr);
+        for (size_t i = 0; i < message.size(); ++i) {
+            ASSERT_EQ(QVMIMEWriteStream(stream, &message[i], 1, i + 1 == message.size()), 0u) << i;
+        }
+        QVMIMEReleaseStream(stream);
+        for (QVMIME_HANDLE entity : {whole.get(), pushed.get()}) {
+            EXPECT_EQ(DescribeTree(entity),
+                      "Content-Type: text/plain\nContent-Transfer-Encoding: base64\nbody [Hello world]\n");
+            QVMIME_U32 parameters = 0;
+            ASSERT_EQ(QVMIMEGetContentHeaderParamCount(entity, 0, &parameters), 1);
+            EXPECT_EQ(parameters, 1u);
+            char value[16] = {};
+            QVMIME_U32 length = sizeof value;
+            ASSERT_EQ(QVMIMEGetContentHeaderParamValue(entity, "Content-Type", "charset", value, &length), 1);
+            EXPECT_STREQ(value, "utf-8");
+        }
+    }
+}
+
 TEST(MessageDecode, MissingFileGivesThePlatformsCode) {
     ScratchFolder folder;
     Entity message;
