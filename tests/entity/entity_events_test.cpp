@@ -2,8 +2,6 @@
 // operations: ids, levels and arguments in the order written.
 #include <gtest/gtest.h>
 
-#include <qvlog/qvlog.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "entity/mime_stream.h"
 #include "entity_test_support.h"
 #include "headers/mime_field.h"
+#include "support/event_lines.h"
 
 namespace qvmime {
 namespace {
@@ -20,20 +19,10 @@ using testing_support::EntityRef;
 using testing_support::RecordingStream;
 using testing_support::ScratchFolder;
 
-std::vector<std::string>* gEvents = nullptr;
-
 // The events of the header list (123-134) and of the parser (149-156,
 // 158-160) are left out: they are tested with those.
 bool IsEntityEvent(uint32_t id) {
     return (id >= 101 && id <= 122) || (id >= 135 && id <= 148) || id == 157 || id == 161 || id == 162;
-}
-
-void Record(void*, const QVLogEvent& event) {
-    if (gEvents == nullptr || event.module != 15 || !IsEntityEvent(event.event)) return;
-    std::string line = std::to_string(event.event) + "/" + std::to_string(event.level);
-    if (event.kind == 1) line += " " + std::to_string(event.number);
-    if (event.kind == 2) line += " " + std::string(event.text);
-    gEvents->push_back(line);
 }
 
 const uint8_t kData[] = {'a', 'b', 'c', 'd', 'e'};
@@ -131,11 +120,11 @@ TEST(EntityEventsTest, EachOperationWritesItsEvents) {
         EntityRef entity;
         if (c.setUp) c.setUp(entity.get());
         std::vector<std::string> events;
-        gEvents = &events;
-        QVLogSetHandler(Record, nullptr);
-        c.run(entity.get());
-        QVLogSetHandler(nullptr, nullptr);
-        gEvents = nullptr;
+        {
+            testing::EventLines recorder(IsEntityEvent);
+            c.run(entity.get());
+            events = recorder.lines;
+        }
         EXPECT_EQ(events, c.expected) << c.name;
     }
 }
@@ -145,12 +134,12 @@ TEST(EntityEventsTest, DefaultTypeAndGeneratedBoundaryAreReported) {
     message->AddPartFromBuffer(kData, 1);
     message->AddPartFromBuffer(kData, 1);
     std::vector<std::string> events;
-    gEvents = &events;
-    QVLogSetHandler(Record, nullptr);
-    RecordingStream out;
-    message->Write(&out);
-    QVLogSetHandler(nullptr, nullptr);
-    gEvents = nullptr;
+    {
+        testing::EventLines recorder(IsEntityEvent);
+        RecordingStream out;
+        message->Write(&out);
+        events = recorder.lines;
+    }
     HeapString boundary;
     ASSERT_TRUE(message->FindField("Content-Type")->GetParameter("boundary", boundary));
     ASSERT_GE(events.size(), 4u);

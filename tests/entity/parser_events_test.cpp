@@ -1,13 +1,12 @@
 // The parser's log events: ids, levels and arguments in the order written.
 #include <gtest/gtest.h>
 
-#include <qvlog/qvlog.h>
-
 #include <string>
 #include <vector>
 
 #include "entity/mime_entity.h"
 #include "qvmime/qvmime.h"
+#include "support/event_lines.h"
 
 namespace qvmime {
 namespace {
@@ -15,35 +14,19 @@ namespace {
 constexpr uint32_t kFirstParserEvent = 149;
 constexpr uint32_t kLastParserEvent = 160;
 
-std::vector<std::string>* gEvents = nullptr;
-
-void Record(void*, const QVLogEvent& event) {
-    if (gEvents == nullptr || event.module != 15) return;
-    if (event.event < kFirstParserEvent || event.event > kLastParserEvent) return;
-    std::string line = std::to_string(event.event) + "/" + std::to_string(event.level);
-    if (event.kind == 1) line += " " + std::to_string(event.number);
-    if (event.kind == 2) line += " " + std::string(event.text);
-    gEvents->push_back(line);
-}
+bool IsParserEvent(uint32_t id) { return id >= kFirstParserEvent && id <= kLastParserEvent; }
 
 uint32_t Refuse(void*, void*) { return 0; }
 
 class ParserEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gEvents = &events;
-        QVLogSetHandler(Record, nullptr);
-    }
-    void TearDown() override {
-        QVLogSetHandler(nullptr, nullptr);
-        gEvents = nullptr;
-        entity->Release();
-    }
+    void TearDown() override { entity->Release(); }
     uint32_t Parse(const std::string& text) {
         return entity->ParseData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 1);
     }
     MIMEEntity* entity = new MIMEEntity();
-    std::vector<std::string> events;
+    testing::EventLines recorder{IsParserEvent};
+    std::vector<std::string>& events = recorder.lines;
 };
 
 TEST_F(ParserEvents, MultipartWithThreePartsReportsEachStep) {

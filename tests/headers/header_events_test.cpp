@@ -1,38 +1,20 @@
 // The log events of header parsing and writing: ids, levels and arguments.
 #include <gtest/gtest.h>
 
-#include <qvlog/qvlog.h>
-
 #include <string>
 #include <vector>
 
 #include "header_test_support.h"
 #include "headers/mime_headers.h"
+#include "support/event_lines.h"
 
 namespace qvmime {
 namespace {
 
-std::vector<std::string>* gEvents = nullptr;
-
-void Record(void*, const QVLogEvent& event) {
-    if (gEvents == nullptr || event.module != 15) return;
-    std::string line = std::to_string(event.event) + "/" + std::to_string(event.level);
-    if (event.kind == 1) line += " " + std::to_string(event.number);
-    if (event.kind == 2) line += " " + std::string(event.text);
-    gEvents->push_back(line);
-}
-
 class HeaderEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gEvents = &events;
-        QVLogSetHandler(Record, nullptr);
-    }
-    void TearDown() override {
-        QVLogSetHandler(nullptr, nullptr);
-        gEvents = nullptr;
-    }
-    std::vector<std::string> events;
+    testing::EventLines recorder;
+    std::vector<std::string>& events = recorder.lines;
 };
 
 TEST_F(HeaderEvents, ParsingAndWritingReportTheirSteps) {
