@@ -83,8 +83,8 @@ bool TemporaryFolder::SetFolder(const WideChar* path, bool owned) {
     owned_ = owned;
     if (path != nullptr) {
         path_.Assign(path);
-    } else {
-        GenerateFolderPath();
+    } else if (!GenerateFolderPath()) {
+        return false;  // no folder: CreateDirectoryPath would call a null path a success
     }
     return CreateDirectoryPath(path_.text());
 }

@@ -217,6 +217,28 @@ TEST(TemporaryFolder, GeneratedFolderIsMadeOnFirstNeedAndSharedWithItsOwner) {
     EXPECT_FALSE(orphan.NewTempFileName(file));
     EXPECT_TRUE(fs::is_empty(base));
 }
+
+// A temporary directory that cannot hold folders: no folder, and a failure
+// rather than a success for a path that is not there.
+TEST(TemporaryFolder, SetFolderFailsWhenNoFolderCanBeMade) {
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    const fs::path blocker = fs::path(scratch.path()) / "a-file";
+    std::ofstream(blocker) << "not a folder";
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TMPDIR", (blocker / "tmp").c_str(), 1);
+    TemporaryFolder folder(QV_W("/nonexistent-qv-test"), false);
+    EXPECT_FALSE(folder.SetFolder(nullptr, true));
+    EXPECT_TRUE(folder.path().IsEmpty());
+    WideHeapString file;
+    EXPECT_FALSE(folder.NewTempFileName(file));
+    if (old != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+}
 #endif
 
 }  // namespace
