@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/platform.h"
 
@@ -28,18 +27,6 @@ public:
     bool SetLength(uint32_t n);
     bool Reserve(uint32_t n);
     bool Append(const void* bytes, uint32_t n);
-    // Appends n bytes that fit in the storage already there (n less than
-    // capacity() - length()): no allocation, no checks; for callers that
-    // append many small pieces.
-    void AppendWithinCapacity(const uint8_t* bytes, uint32_t n) {
-        uint8_t* at = storage_ + length_;
-        if (n <= kShortCopy) {
-            for (uint32_t i = 0; i < n; ++i) at[i] = bytes[i];
-        } else {
-            std::memcpy(at, bytes, n);
-        }
-        length_ += n;
-    }
     BinaryData& AppendByte(uint8_t b);
     BinaryData& AssignByte(uint8_t b);
     bool TakeFrom(BinaryData& source);
@@ -54,8 +41,6 @@ public:
     const uint8_t* storage() const { return storage_; }
 
 private:
-    // Pieces up to this size are copied byte by byte: cheaper than a call.
-    static constexpr uint32_t kShortCopy = 8;
     void Replace(uint32_t newCapacity, uint32_t keep);
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;

@@ -1,5 +1,7 @@
 #include "sinks/buffer_output_stream.h"
 
+#include <cstring>
+
 namespace qvmime {
 
 namespace {
@@ -7,31 +9,91 @@ namespace {
 constexpr uint32_t kErrorNotEnoughMemory = 8;
 constexpr uint64_t kTotalLimit = uint64_t{1} << 32;
 
+// Copies n bytes; short pieces as two fixed-size copies that may overlap,
+// which costs less than a call and branches less than a loop.
+inline void CopyPiece(uint8_t* to, const uint8_t* from, uint32_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 }  // namespace
 
+// Decoders write many small pieces (an escape, a run between two), so the
+// common write only copies: the room left holds both the last block's free
+// storage (writes must leave it more room than they take, as
+// BinaryDataList::Append would) and the distance to the 4 GiB limit.
 uint32_t MIMELibBufferOutputStream::Write(const uint8_t* data, uint32_t length, uint32_t /*end*/) {
+    if (length != 0 && length < room_ && data != nullptr) {
+        CopyPiece(cursor_, data, length);
+        cursor_ += length;
+        room_ -= length;
+        return 0;
+    }
+    return WriteNewBlock(data, length);
+}
+
+uint32_t MIMELibBufferOutputStream::WriteNewBlock(const uint8_t* data, uint32_t length) {
     if (length == 0) return 0;
+    SyncLastBlock();
     // The collected size is a 32-bit count: a write that would take it to
     // 4 GiB is refused whole rather than stored with a wrapped length.
     if (written_ + length >= kTotalLimit) return kErrorNotEnoughMemory;
     if (data == nullptr) return 0;
-    // Decoders write many small pieces (an escape, a run between two). One
-    // entity tree is used by one thread at a time, so filling the last block
-    // needs no lock; only a new block goes through the list.
+    lastBlock_ = nullptr;  // until the list has taken the bytes
+    if (blocks_.Append(data, length)) written_ += length;
+    ArmLastBlock();
+    return 0;
+}
+
+void MIMELibBufferOutputStream::SyncLastBlock() {
+    if (lastBlock_ == nullptr) return;
+    const auto copied = static_cast<uint32_t>(cursor_ - (lastBlock_->storage() + lastBlock_->length()));
+    // Within the block's capacity: SetLength allocates nothing.
+    lastBlock_->SetLength(lastBlock_->length() + copied);
+    written_ += copied;
+    lastBlock_ = nullptr;
+    cursor_ = nullptr;
+    room_ = 0;
+}
+
+void MIMELibBufferOutputStream::ArmLastBlock() {
+    // One entity tree is used by one thread at a time, and the blocks are
+    // reached only through this sink: filling the last one needs no lock.
     const ObjectList::Node* last = blocks_.tail();
     auto* block = last != nullptr ? static_cast<BinaryData*>(last->element) : nullptr;
-    if (block != nullptr && block->capacity() - block->length() > length) {
-        block->AppendWithinCapacity(data, length);
-    } else if (!blocks_.Append(data, length)) {
-        return 0;
-    }
-    written_ += length;
-    return 0;
+    if (block == nullptr || block->storage() == nullptr) return;
+    const uint64_t blockRoom = block->capacity() - block->length();
+    const uint64_t limitRoom = kTotalLimit - written_;
+    lastBlock_ = block;
+    cursor_ = block->storage() + block->length();
+    room_ = blockRoom < limitRoom ? blockRoom : limitRoom;
+}
+
+uint32_t MIMELibBufferOutputStream::GetTotalSize() {
+    SyncLastBlock();
+    ArmLastBlock();
+    return blocks_.GetTotalSize();
+}
+
+BinaryDataList& MIMELibBufferOutputStream::blocks() {
+    SyncLastBlock();
+    return blocks_;
 }
 
 uint32_t MIMELibBufferOutputStream::CopyOut(uint8_t* buffer, uint32_t* length) {
     if (length == nullptr) return 0;
-    const uint32_t total = blocks_.GetTotalSize();
+    const uint32_t total = GetTotalSize();
     if (buffer == nullptr) {
         *length = total;
         return 0;

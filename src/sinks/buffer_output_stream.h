@@ -2,6 +2,8 @@
 // output up to 64000 bytes (see BinaryDataList::Append).
 #pragma once
 
+#include <cstdint>
+
 #include "codecs/binary_data_list.h"
 #include "sinks/output_stream.h"
 
@@ -13,19 +15,30 @@ public:
     // Always 0, except ERROR_NOT_ENOUGH_MEMORY (8) when the total would reach
     // 4 GiB: the count is 32-bit and must never wrap. The bytes are packed
     // as BinaryDataList::Append packs them; a write that fits in the last
-    // block costs no lock and no allocation.
+    // block costs one comparison and the copy: no lock, no allocation.
     uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
     // With a buffer: copies min(total, *length) bytes from the start, sets
     // *length to the total and returns the bytes copied. Without one: sets
     // *length to the total and returns 0.
     virtual uint32_t CopyOut(uint8_t* buffer, uint32_t* length);
 
-    uint32_t GetTotalSize() { return blocks_.GetTotalSize(); }
-    BinaryDataList& blocks() { return blocks_; }
+    uint32_t GetTotalSize();
+    // The blocks, complete; the next write finds the last block anew.
+    BinaryDataList& blocks();
 
 private:
+    uint32_t WriteNewBlock(const uint8_t* data, uint32_t length);
+    // Gives the last block the length of what was copied into it.
+    void SyncLastBlock();
+    void ArmLastBlock();
+
     BinaryDataList blocks_;
-    uint64_t written_ = 0;  // bytes taken by Write, for the 4 GiB check
+    uint64_t written_ = 0;  // bytes counted into the blocks' lengths
+    // The free storage of the last block that writes fill directly, while it
+    // lasts and the total stays below 4 GiB; null and 0 when not armed.
+    BinaryData* lastBlock_ = nullptr;
+    uint8_t* cursor_ = nullptr;
+    uint64_t room_ = 0;
 };
 
 }  // namespace qvmime

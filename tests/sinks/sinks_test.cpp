@@ -83,6 +83,36 @@ TEST(BufferSink, HoldsLittleMoreThanWhatWasWrittenForAnyWriteSize) {
     }
 }
 
+// Pieces of every small size and some large ones, across many block
+// boundaries and with reads in between, give the bytes in order and the
+// very blocks that BinaryDataList::Append packs from the same pieces.
+TEST(BufferSink, SmallPiecesPackLikeTheBlockListAcrossReads) {
+    std::vector<uint8_t> source(300000);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 131 + i / 7);
+    MIMELibBufferOutputStream sink;
+    BinaryDataList expected;
+    size_t at = 0;
+    for (uint32_t step = 0; at < source.size(); ++step) {
+        uint32_t n = step % 23 == 22 ? 5000 + step % 3000 : step % 19;
+        if (n > source.size() - at) n = static_cast<uint32_t>(source.size() - at);
+        ASSERT_EQ(sink.Write(source.data() + at, n, 0), 0u);
+        if (n > 0) ASSERT_TRUE(expected.Append(source.data() + at, n));
+        at += n;
+        if (step % 997 == 0) ASSERT_EQ(sink.GetTotalSize(), at);
+        if (step % 1499 == 0) ASSERT_EQ(sink.blocks().count(), expected.count());
+    }
+    EXPECT_EQ(sink.Write(nullptr, 3, 0), 0u);  // no bytes: nothing stored
+    BinaryDataList& blocks = sink.blocks();
+    ASSERT_EQ(blocks.count(), expected.count());
+    for (uint32_t i = 0; i < blocks.count(); ++i) EXPECT_EQ(blocks.GetAt(i)->length(), expected.GetAt(i)->length()) << i;
+    std::vector<uint8_t> out(source.size() + 1);
+    uint32_t length = static_cast<uint32_t>(out.size());
+    EXPECT_EQ(sink.CopyOut(out.data(), &length), source.size());
+    EXPECT_EQ(length, source.size());
+    out.pop_back();
+    EXPECT_EQ(out, source);
+}
+
 TEST(FileSink, WritesExactlyWhatItIsGivenAndClosesOnce) {
     ScratchFolder scratch;
     const WideText path = scratch.Join(QV_W("out.eml"));
