@@ -385,7 +385,7 @@ std::string HeaderTextForMessage(std::string_view text, bool isAddress) {
         lineLength += word.size();
         wordStart = wordEnd + 1;
     }
-    if (!address.empty()) folded += " " + std::string(address);
+    if (!address.empty()) folded.append(" ").append(address);
     return folded;
 }
 

@@ -21,7 +21,7 @@ public:
     Progress(const std::string& inputName, int64_t total)
         : inputName_(inputName), total_(total), enabled_(StandardErrorIsTerminal()) {}
     ~Progress() {
-        if (shown_) WriteStandardError("\r" + std::string(width_, ' ') + "\r");
+        if (shown_) WriteStandardError(std::string("\r").append(width_, ' ').append("\r"));
     }
 
     void Update(uint64_t done) {
@@ -94,7 +94,9 @@ MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
         open_.pop_back();
     }
     if (slot.part.path.empty()) {
-        slot.part.path = "1";
+        // Assigned as a string, not a literal: GCC 12 takes the literal's
+        // copy for an overlapping one when it optimises (-Wrestrict).
+        slot.part.path = std::string("1");
         slot.part.type = MediaTypeOf(entity, DefaultPartType(std::string()));
     }
     slots_.push_back(slot);

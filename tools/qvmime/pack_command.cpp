@@ -236,7 +236,7 @@ int RunPack(const std::vector<std::string>& args) {
     if (code == 0 && arguments.Has("--subject")) {
         code = builder.SetHeader(message, "Subject", HeaderTextForMessage(arguments.Value("--subject"), false));
     }
-    if (code == 0) code = builder.SetHeader(message, "Message-ID", "<" + UniqueToken() + "@qvmime.invalid>");
+    if (code == 0) code = builder.SetHeader(message, "Message-ID", std::string("<").append(UniqueToken()).append("@qvmime.invalid>"));
     if (code != 0) return ReportFailure("build", outPath, code);
 
     // Every input is opened before anything is written, so that a missing
