@@ -32,8 +32,8 @@ LATIN1_SIZE = 16 * MiB
 SMALL_COUNT = 2000
 PAYLOAD_BUFFERS = 4
 PAYLOAD_BUFFER_SIZE = 16 * MiB
-GROWTH_PARTS = (200, 2000)
-GROWTH_FIELDS = (1000, 10000)
+GROWTH_PARTS = (500, 5000)
+GROWTH_FIELDS = (2000, 20000)
 
 WORDS = (b"the message part body header field line text mail data value order "
          b"report meeting agenda invoice summary draft review quarter budget "

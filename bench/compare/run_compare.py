@@ -104,10 +104,10 @@ def main():
                  decoded=False),
     ]
     growth = [
-        Workload("200 parts", path("parts_200.eml"), ["decode", path("parts_200.eml")]),
-        Workload("2,000 parts", path("parts_2000.eml"), ["decode", path("parts_2000.eml")]),
-        Workload("1,000 header fields", path("fields_1000.eml"), ["decode", path("fields_1000.eml")]),
-        Workload("10,000 header fields", path("fields_10000.eml"), ["decode", path("fields_10000.eml")]),
+        Workload("500 parts", path("parts_500.eml"), ["decode", path("parts_500.eml")]),
+        Workload("5,000 parts", path("parts_5000.eml"), ["decode", path("parts_5000.eml")]),
+        Workload("2,000 header fields", path("fields_2000.eml"), ["decode", path("fields_2000.eml")]),
+        Workload("20,000 header fields", path("fields_20000.eml"), ["decode", path("fields_20000.eml")]),
     ]
 
     print("== decoded totals (bytes; in brackets with every CR LF counted as one byte)")

@@ -195,6 +195,8 @@ private:
 
     // Pieces in which files are read, for the writer and DecodeFromFile.
     static constexpr uint32_t kFileReadPieceSize = 4096;
+    // How much DecodeFromFile reads at a time, handed on in pieces of the above.
+    static constexpr uint32_t kFileReadAheadSize = 16 * kFileReadPieceSize;
 
     MIMEHeaders headers_;
     uint32_t contentKind_ = kContentNone;

@@ -1,5 +1,6 @@
 // The add operations, the conversion to multipart, and feeding message text
 // from a file or a buffer into the parser.
+#include <memory>
 #include <new>
 
 #include "entity/mime_entity.h"
@@ -134,21 +135,38 @@ uint32_t MIMEEntity::DecodeFromFile(const char* path) {
     }
     uint64_t size = 0;
     code = platform::GetSizeOfFile(file, &size);
-    uint64_t fed = 0;
+    // The file is read ahead in larger blocks, which saves system calls, and
+    // still handed to the parser in pieces of kFileReadPieceSize, so the
+    // parser meets the very cuts it always meets. A block that cannot be
+    // read (or allocated) turns the reading to single pieces, so the pieces
+    // before a bad spot are still fed and the failing read gives the code.
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kFileReadAheadSize]);
     uint8_t piece[kFileReadPieceSize];
+    uint64_t fed = 0;
     while (code == 0 && fed < size) {
+        uint8_t* buffer = block != nullptr ? block.get() : piece;
+        const uint32_t room = block != nullptr ? kFileReadAheadSize : kFileReadPieceSize;
         uint64_t left = size - fed;
-        uint32_t want = left < kFileReadPieceSize ? static_cast<uint32_t>(left) : kFileReadPieceSize;
+        uint32_t want = left < room ? static_cast<uint32_t>(left) : room;
         uint32_t got = 0;
-        code = platform::ReadFromFile(file, piece, want, &got);
+        code = platform::ReadFromFile(file, buffer, want, &got);
+        if (code != 0 && block != nullptr) {
+            block.reset();
+            code = 0;
+            continue;
+        }
         if (code != 0) break;
         if (got == 0) {
             // The file is shorter than its size said: the input ends here.
             code = ParseData(nullptr, 0, 1);
             break;
         }
-        fed += got;
-        code = ParseData(piece, got, fed >= size ? 1 : 0);
+        for (uint32_t at = 0; at < got && code == 0;) {
+            const uint32_t n = got - at < kFileReadPieceSize ? got - at : kFileReadPieceSize;
+            fed += n;
+            code = ParseData(buffer + at, n, fed >= size ? 1 : 0);
+            at += n;
+        }
     }
     platform::CloseFile(file);
     if (code != 0 && code != codes::kPending) log::Number(log::kFailure, kEventDecodeFileFailed, code);

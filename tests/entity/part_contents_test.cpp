@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -182,6 +183,22 @@ TEST(PartContentsTest, DecodeFromFileFeedsPiecesOf4096WithTheEndOnTheLast) {
     entity->DecodeToStream(pieces.Callbacks());
     ASSERT_EQ(entity->DecodeFromFile(path.c_str()), 0u);
     std::vector<std::pair<uint32_t, uint32_t>> expected{{4094, 0}, {4096, 0}, {1808, 0}, {0, 1}};
+    EXPECT_EQ(pieces.writes, expected);
+}
+
+// The file is read ahead in larger blocks, yet the parser meets the same
+// cuts: pieces of 4096 across the blocks' edges, the end on the last.
+TEST(PartContentsTest, DecodeFromFileKeepsPiecesOf4096AcrossReadAheadBlocks) {
+    ScratchFolder folder;
+    const uint32_t size = 200000;  // several read-ahead blocks, not a multiple of 4096
+    std::string path = folder.WriteFile("large.eml", "\r\n" + std::string(size - 2, 'b'));
+    BodyPieces pieces;
+    EntityRef entity;
+    entity->DecodeToStream(pieces.Callbacks());
+    ASSERT_EQ(entity->DecodeFromFile(path.c_str()), 0u);
+    std::vector<std::pair<uint32_t, uint32_t>> expected{{4094, 0}};
+    for (uint32_t fed = 4096; fed < size; fed += 4096) expected.emplace_back(std::min(4096u, size - fed), 0);
+    expected.emplace_back(0, 1);
     EXPECT_EQ(pieces.writes, expected);
 }
 
