@@ -7,7 +7,9 @@
  *
  * total is the number of decoded (or encoded) bytes, items the number of
  * messages handled, seconds the time of the work alone, peak_kib the peak
- * resident size of the whole process.
+ * resident size of the whole process (VmHWM: unlike getrusage's maximum,
+ * which survives exec and so starts at the size of the parent that
+ * spawned the program).
  *
  * With COMPARE_CHECK set in the environment a program also reads back what
  * it decoded and prints a second line, normalised=BYTES: the decoded bytes
@@ -33,6 +35,25 @@ static inline double compare_now(void) {
 static inline void compare_fail(const char* what, const char* detail) {
     fprintf(stderr, "%s: %s\n", what, detail);
     exit(2);
+}
+
+/* The peak resident size in KiB since the program started. */
+static inline long compare_peak_kib(void) {
+    char line[256];
+    long peak = -1;
+    FILE* status = fopen("/proc/self/status", "r");
+    if (status != NULL) {
+        while (fgets(line, sizeof line, status) != NULL) {
+            if (strncmp(line, "VmHWM:", 6) == 0) peak = strtol(line + 6, NULL, 10);
+        }
+        fclose(status);
+    }
+    if (peak < 0) {
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        peak = usage.ru_maxrss;
+    }
+    return peak;
 }
 
 /* Reads a whole file into a new buffer; *size receives its length. */
@@ -91,13 +112,11 @@ static inline int compare_memory_copy(const char* path) {
     double start = compare_now();
     unsigned char* target = (unsigned char*)malloc(size + 1);
     double seconds;
-    struct rusage usage;
     if (target == NULL) compare_fail("out of memory copying", path);
     memcpy(target, source, size);
     seconds = compare_now() - start;
-    getrusage(RUSAGE_SELF, &usage);
     /* The copy must not be optimised away: its last byte decides the exit. */
-    printf("total=%zu items=1 seconds=%.6f peak_kib=%ld\n", size, seconds, usage.ru_maxrss);
+    printf("total=%zu items=1 seconds=%.6f peak_kib=%ld\n", size, seconds, compare_peak_kib());
     free(source);
     return size > 0 && target[size - 1] == 0xFFu && target[0] == 0xFEu ? 3 : 0;
 }
@@ -116,9 +135,7 @@ static inline unsigned long long compare_crlf_pairs(const unsigned char* data, s
 }
 
 static inline void compare_report(unsigned long long total, size_t items, double seconds) {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    printf("total=%llu items=%zu seconds=%.6f peak_kib=%ld\n", total, items, seconds, usage.ru_maxrss);
+    printf("total=%llu items=%zu seconds=%.6f peak_kib=%ld\n", total, items, seconds, compare_peak_kib());
 }
 
 static inline void compare_report_check(unsigned long long normalised) {

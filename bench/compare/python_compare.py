@@ -26,8 +26,20 @@ ENCODE_BUFFERS = 4
 CHECKING = "COMPARE_CHECK" in os.environ
 
 
+def peak_kib():
+    """VmHWM: getrusage's maximum survives exec and starts at the parent's size."""
+    try:
+        with open("/proc/self/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+
+
 def report(total, items, seconds):
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    peak = peak_kib()
     print("total=%d items=%d seconds=%.6f peak_kib=%d" % (total, items, seconds, peak))
 
 
