@@ -50,8 +50,8 @@ void AppendToken(HeapString& target, char* token, uint32_t copied) {
     }
 }
 
-FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, HeapString& target,
-                             bool& lineEnded) {
+FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, FoldRule fold,
+                             HeapString& target, bool& lineEnded) {
     constexpr uint32_t kCR = 1;
     constexpr uint32_t kLF = 2;
     constexpr uint32_t kStopCharacter = 3;
@@ -63,7 +63,9 @@ FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& use
             if (used == length && length != 0) return FoldedTextEnd::kNeedMore;
             lineEnded = false;
             if (used < length && (data[used] == ' ' || data[used] == '\t')) {
-                ++used;
+                // Kept, the byte is read by the next scan step like any
+                // other byte of the text.
+                if (fold == FoldRule::kJoin) ++used;
                 continue;
             }
             return FoldedTextEnd::kFieldEnd;

@@ -58,17 +58,24 @@ enum class FoldedTextEnd {
     kFieldEnd,  // a line break followed by a byte that is not SPACE or TAB
 };
 
+// What a fold leaves of the line break and the SPACE or TAB after it.
+enum class FoldRule {
+    kKeepWhiteSpace,  // only the line break goes (values: "a" CR LF " b" is "a b")
+    kJoin,            // the break and that one byte go (names: "char" CR LF " set" is "charset")
+};
+
 // Reads text of a header field from data[used..length) into target (scan
 // steps as AppendToken) until the stop character (none when it is NUL), the
 // end of the field or the end of the input, and advances used. A line break
-// (CR LF or a lone LF) followed by SPACE or TAB is a fold: the break and that
-// one byte are dropped. Followed by any other byte it ends the field, and
-// that byte is not consumed; when the input ends right after it, lineEnded
-// keeps the state for the next call, except that a call with length 0 ends
-// the field at once. A CR not followed by LF in the same input is dropped.
-// NUL bytes are dropped everywhere, between a line break and the byte that
-// decides on it included.
-FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, HeapString& target,
-                             bool& lineEnded);
+// (CR LF or a lone LF) followed by SPACE or TAB is a fold, unfolded as fold
+// says; white space that then reaches a still-empty target is skipped like
+// any leading white space. A line break followed by any other byte ends the
+// field, and that byte is not consumed; when the input ends right after it,
+// lineEnded keeps the state for the next call, except that a call with
+// length 0 ends the field at once. A CR not followed by LF in the same
+// input is dropped. NUL bytes are dropped everywhere, between a line break
+// and the byte that decides on it included.
+FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, FoldRule fold,
+                             HeapString& target, bool& lineEnded);
 
 }  // namespace qvmime

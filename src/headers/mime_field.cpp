@@ -112,7 +112,8 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
     // The value, up to the first semicolon (not for Received) or the end of
     // the unfolded line.
     if (!valueComplete_) {
-        FoldedTextEnd end = ReadFoldedText(data, length, used, isReceived_ ? '\0' : ';', value_, lineEnded_);
+        FoldedTextEnd end =
+            ReadFoldedText(data, length, used, isReceived_ ? '\0' : ';', FoldRule::kKeepWhiteSpace, value_, lineEnded_);
         if (end == FoldedTextEnd::kNeedMore) return used;
         valueComplete_ = true;
         if (end == FoldedTextEnd::kFieldEnd) {

@@ -49,7 +49,8 @@ public:
     virtual uint32_t Write(MIMELibOutputStream* stream);
     // Consumes the text of one field, cut at any byte: the name up to ":"
     // (line breaks included), the value up to ";" (not for Received) or the
-    // end of its unfolded line, then the parameters. The field is complete
+    // end of its unfolded line (a fold drops the line break and keeps the
+    // SPACE or TAB after it), then the parameters. The field is complete
     // once the first byte after its last line has been seen; that byte is
     // not consumed. flag is ignored. Returns the bytes consumed.
     virtual uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);

@@ -96,7 +96,7 @@ uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEn
     // and with it this parameter, which has no "=".
     if (!nameComplete_) {
         if (length == 0) return 0;
-        FoldedTextEnd end = ReadFoldedText(data, length, used, '=', name_, lineEnded_);
+        FoldedTextEnd end = ReadFoldedText(data, length, used, '=', FoldRule::kJoin, name_, lineEnded_);
         if (end == FoldedTextEnd::kNeedMore) return used;
         if (end == FoldedTextEnd::kFieldEnd) {
             *listEnded = true;
@@ -107,7 +107,7 @@ uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEn
     }
     // The value, up to ";" or the end of its unfolded line. Quotes are not
     // recognised here.
-    FoldedTextEnd end = ReadFoldedText(data, length, used, ';', value_, lineEnded_);
+    FoldedTextEnd end = ReadFoldedText(data, length, used, ';', FoldRule::kKeepWhiteSpace, value_, lineEnded_);
     if (end == FoldedTextEnd::kNeedMore) return used;
     if (end == FoldedTextEnd::kFieldEnd) *listEnded = true;
     valueComplete_ = true;

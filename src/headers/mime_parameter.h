@@ -38,9 +38,10 @@ public:
     // the first non-zero result of the stream, or 0.
     virtual uint32_t Write(MIMELibOutputStream* stream);
     // Consumes the text of one parameter, cut at any byte: the name up to
-    // "=" (a line break followed by SPACE or TAB folds; one followed by any
-    // other byte ends the field and the unfinished parameter), then the value
-    // up to ";" or the end of its unfolded line. Sets *listEnded when the
+    // "=" (a line break followed by SPACE or TAB folds and goes with that
+    // byte; one followed by any other byte ends the field and the unfinished
+    // parameter), then the value up to ";" or the end of its unfolded line
+    // (a fold keeps its SPACE or TAB). Sets *listEnded when the
     // field ended; the byte after the field's last line is not consumed.
     // Completing removes the extended form's "*", character set and language
     // and one pair of surrounding quotes. Returns the bytes consumed.

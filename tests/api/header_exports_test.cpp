@@ -261,6 +261,41 @@ TEST(HeaderParams, ByIndexAndByNameWithCharsetAndLanguage) {
     EXPECT_STREQ(charset, "unchanged");
 }
 
+// Mail programs fold long lines at white space; the values read back with
+// that white space, and a fold inside a parameter name still joins it.
+TEST(HeaderParams, FoldedValuesKeepTheWhiteSpaceOfTheFold) {
+    QVMIME_HANDLE decoded = DecodeBuffer(
+        "Subject: Meeting\r\n tomorrow\r\n"
+        "From: \"Ann Example\"\r\n\t<ann@example.org>\r\n"
+        "Content-Type: text/plain; char\r\n set=utf-8;\r\n\tname=\"quarterly\r\n report.txt\"\r\n"
+        "\r\n"
+        "body\r\n");
+    ASSERT_NE(decoded, nullptr);
+    Entity entity(decoded);
+    struct Case {
+        const char* field;
+        const char* parameter;  // null: the field's value
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Subject", nullptr, "Meeting tomorrow"},
+        {"From", nullptr, "\"Ann Example\"\t<ann@example.org>"},
+        {"Content-Type", "charset", "utf-8"},
+        {"Content-Type", "name", "quarterly report.txt"},
+    };
+    for (const Case& c : cases) {
+        char value[64] = "";
+        QVMIME_U32 valueLength = sizeof value;
+        if (c.parameter == nullptr) {
+            ASSERT_EQ(QVMIMEGetContentHeaderValueEx(entity, c.field, value, &valueLength), 1) << c.field;
+        } else {
+            ASSERT_EQ(QVMIMEGetContentHeaderParamValue(entity, c.field, c.parameter, value, &valueLength), 1)
+                << c.parameter;
+        }
+        EXPECT_STREQ(value, c.value);
+    }
+}
+
 TEST(HeaderParams, CopiesStopAtTheFirstThatFails) {
     QVMIME_HANDLE decoded = DecodeBuffer(kParameters);
     ASSERT_NE(decoded, nullptr);

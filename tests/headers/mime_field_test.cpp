@@ -22,7 +22,7 @@ TEST(MIMEField, EndsAtTheFirstByteOfTheNextLineWithoutConsumingIt) {
     EXPECT_FALSE(field.IsComplete());
     EXPECT_EQ(ParseText(field, " b\r\nX"), 4u);
     EXPECT_TRUE(field.IsComplete());
-    EXPECT_STREQ(field.GetValue(), "ab");
+    EXPECT_STREQ(field.GetValue(), "a b");
     EXPECT_EQ(ParseText(field, "more"), 0u);
 }
 

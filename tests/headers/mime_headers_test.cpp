@@ -32,7 +32,7 @@ struct BlockCase {
 const BlockCase kBlocks[] = {
     {"two short fields", "A: 1\r\nB: 2\r\n", "\r\n", "", "A|1\nB|2\n"},
     {"folded values", "Subject: Hello\r\n world\r\nX-Two: a\r\n  b\r\nX-Tab: c\r\n\t d\r\n", "\r\n", "body",
-     "Subject|Helloworld\nX-Two|a b\nX-Tab|c d\n"},
+     "Subject|Hello world\nX-Two|a  b\nX-Tab|c\t d\n"},
     {"Received keeps semicolons; a spaced name is not Received",
      "Received: from a.example by b.example; Tue, 1 Dec 2026 10:00:00 +0000\r\nReceived : x; y=z\r\n", "\r\n",
      "", "Received|from a.example by b.example; Tue, 1 Dec 2026 10:00:00 +0000\nReceived |x ;y=z\n"},
@@ -45,7 +45,12 @@ const BlockCase kBlocks[] = {
      "\r\n", "",
      "Content-Disposition|attachment ;filename=%E2%82%AC%20rates.txt{utf-8'en} ;size=10\n"
      "Content-Type|text/plain ;title=hello{us-ascii'<null>} ;x=abc ;part*0=a%20b\n"},
-    {"bare LF line ends", "A: 1\nB: x;\n y=2\nC: folded\n\tvalue\n", "\n", "body\n", "A|1\nB|x ;y=2\nC|foldedvalue\n"},
+    {"folds keep their white space in Received and address lists",
+     "Received: from a.example\r\n\tby b.example; Tue,\r\n 1 Dec 2026\r\n"
+     "To: Ann <a@x.example>,\r\n Bob <b@x.example>\r\n",
+     "\r\n", "",
+     "Received|from a.example\tby b.example; Tue, 1 Dec 2026\nTo|Ann <a@x.example>, Bob <b@x.example>\n"},
+    {"bare LF line ends", "A: 1\nB: x;\n y=2\nC: folded\n\tvalue\n", "\n", "body\n", "A|1\nB|x ;y=2\nC|folded\tvalue\n"},
     {"semicolon at the end of the line, CR LF",
      "Content-Type: text/plain; charset=utf-8;\r\nContent-Transfer-Encoding: base64\r\n", "\r\n",
      "SGVsbG8gd29ybGQ=\r\n", "Content-Type|text/plain ;charset=utf-8\nContent-Transfer-Encoding|base64\n"},
@@ -255,7 +260,7 @@ TEST(MIMEHeaders, CallerValuesCannotAddHeaderLinesOrABody) {
     EXPECT_TRUE(again.complete);
     EXPECT_EQ(again.counted, out.text.size() - 2);
     EXPECT_EQ(again.fields,
-              "Subject|xBcc: y\nContent-Type|xbody ;name=aBcc: z{utf-8X: 1'en}\nX-Folded|firstsecond\n");
+              "Subject|x Bcc: y\nContent-Type|x  body ;name=a Bcc: z{utf-8 X: 1'en }\nX-Folded|first\tsecond\n");
 }
 
 TEST(MIMEHeaders, ReadsBackCreatedFieldsAndParameters) {

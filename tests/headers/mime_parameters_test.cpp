@@ -39,15 +39,20 @@ const ParseCase kParseCases[] = {
     {" t*0=a%20b; t*1*=utf-8''c", " ;t*0=a%20b ;t*1=c{utf-8'<null>}"},
     {" t=it's", " ;t=it's"},
     {" a=1;\r\n\tb=2;\r\n\tc=3", " ;a=1 ;b=2 ;c=3"},
-    {" a=1\r\n continued", " ;a=1continued"},
+    {" a=1\r\n continued", " ;a=1 continued"},
     {" a=\"x;y\"", " ;a=x"},
     {";", ""},
     {" a=1;", " ;a=1"},
     {" a=1; ;", " ;a=1"},
     {" ch\r\n\tarset=x", " ;charset=x"},
+    {" char\r\n set=x", " ;charset=x"},
+    {"\r\n\tcharset=x", " ;charset=x"},
+    {" name=\"long\r\n file\r\n\tname.txt\"", " ;name=long file\tname.txt"},
+    {" a=\r\n 1", " ;a=1"},
+    {" t*=utf-8''a\r\n b", " ;t=a b{utf-8'<null>}"},
     {" no equals sign", ""},
     {std::string(" \0na\0me\0=\0\"a\0 b\"\0;\0\r\n\0\tc=\0", 26), " ;name=a b ;c="},
-    {std::string(" t\0*=utf-8'\0en'x\0y\r\0\n\0 z", 24), " ;t=xyz{utf-8'en}"},
+    {std::string(" t\0*=utf-8'\0en'x\0y\r\0\n\0 z", 24), " ;t=xy z{utf-8'en}"},
 };
 
 std::string FieldText(const ParseCase& c) { return std::string("X: v;") + c.parameters + "\r\n\r\n"; }
