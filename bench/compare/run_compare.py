@@ -98,6 +98,8 @@ def main():
         Workload("64 MiB base64, to memory", path("large.eml"), ["decode", path("large.eml")]),
         Workload("64 MiB base64, to files", path("large.eml"), ["decode-files", path("large.eml"), "{out}"]),
         Workload("16 MiB QP Latin-1", path("latin1_qp.eml"), ["decode", path("latin1_qp.eml")]),
+        Workload("16 MiB QP Latin-1, to files", path("latin1_qp.eml"),
+                 ["decode-files", path("latin1_qp.eml"), "{out}"]),
         Workload("2,000 small messages", path("small.bin"),
                  ["decode-many", path("small.bin"), path("small.idx")], per_message=True),
         Workload("encode 4 x 16 MiB base64", path("payload.bin"), ["encode", path("payload.bin")],
@@ -179,8 +181,8 @@ def main():
         print("  [%s] %s" % ("met " if ok else "MISS", text))
 
     if has_gmime:
-        for workload, factor in ((workloads[0], 2.0), (workloads[2], 2.0), (workloads[3], 1.5),
-                                 (workloads[4], 2.0)):
+        for workload, factor in ((workloads[0], 2.0), (workloads[2], 2.0), (workloads[4], 1.5),
+                                 (workloads[5], 2.0)):
             ratio = median(workload, "gmime", "seconds") / median(workload, "qvmime", "seconds")
             target("%s: %.2fx GMime (at least %.1fx)" % (workload.name, ratio, factor), ratio >= factor)
     share = rates[(workloads[0].name, "qvmime")] / rates[(workloads[0].name, "memory copy")]

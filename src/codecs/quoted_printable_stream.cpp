@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "codecs/short_copy.h"
+
 namespace qvmime {
 
 namespace {
@@ -297,6 +299,31 @@ uint32_t QuotedPrintableEncodeStream::Write(const uint8_t* data, uint32_t length
 
 // ---- MIMELibQuotedPrintableDecodeStream ----
 
+uint32_t MIMELibQuotedPrintableDecodeStream::FlushGathered(uint32_t last) {
+    const uint32_t n = gathered_;
+    gathered_ = 0;
+    return next_->Write(gatherBuffer_, n, last);
+}
+
+inline uint32_t MIMELibQuotedPrintableDecodeStream::Pass(const uint8_t* bytes, uint32_t n, uint32_t last) {
+    if (!gather_) {
+        return next_->Write(bytes, n, last);
+    }
+    if (n > kGatherSize - gathered_) {
+        if (gathered_ > 0) {
+            if (const uint32_t code = FlushGathered(0)) {
+                return code;
+            }
+        }
+        if (n > kGatherSize) {
+            return next_->Write(bytes, n, last);
+        }
+    }
+    CopyBytes(gatherBuffer_ + gathered_, bytes, n);
+    gathered_ += n;
+    return last != 0 ? FlushGathered(1) : 0;
+}
+
 uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t length,
                                                    uint32_t end) {
     if (next_ == nullptr) {
@@ -310,7 +337,7 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
     const auto pass = [&](const uint8_t* bytes, size_t n) {
         const uint32_t last = end != 0 && p == stop ? 1 : 0;
         endPassed = last != 0;
-        code = next_->Write(bytes, static_cast<uint32_t>(n), last);
+        code = Pass(bytes, static_cast<uint32_t>(n), last);
         return code;
     };
     while (p < stop) {
@@ -399,6 +426,9 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
                 }
             }
         }
+    }
+    if (gathered_ > 0 && (code = FlushGathered(0)) != 0) {
+        return code;
     }
     if (end != 0) {
         // An unfinished escape is dropped; the end flag still reaches next.

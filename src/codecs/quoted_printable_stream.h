@@ -51,15 +51,30 @@ private:
 // input carries the end flag of the call; when the input ends inside an
 // escape, an empty write carries it. Returns 0 or the first failing code of
 // next, at once; with no next, swallows everything.
+//
+// With gather set (for a next that takes any cut alike, as the library's own
+// memory and file sinks do) the same bytes reach next in fewer writes: the
+// pieces of one call are copied together, up to kGatherSize bytes a write,
+// and all of them reach next before the call returns.
 class MIMELibQuotedPrintableDecodeStream : public MIMELibOutputStream {
 public:
-    explicit MIMELibQuotedPrintableDecodeStream(MIMELibOutputStream* next) : next_(next) {}
+    static constexpr uint32_t kGatherSize = 4096;
+
+    explicit MIMELibQuotedPrintableDecodeStream(MIMELibOutputStream* next, bool gather = false)
+        : next_(next), gather_(gather) {}
 
     uint32_t Close() override { return 1; }
     uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
+    // Hands a piece on, or gathers it; last: the piece carries the end flag.
+    uint32_t Pass(const uint8_t* bytes, uint32_t n, uint32_t last);
+    uint32_t FlushGathered(uint32_t last);
+
     MIMELibOutputStream* next_;  // not owned
+    bool gather_ = false;
+    uint32_t gathered_ = 0;
+    uint8_t gatherBuffer_[kGatherSize];
     bool inEscape_ = false;
     bool inSoftBreak_ = false;
     bool awaitFirst_ = false;

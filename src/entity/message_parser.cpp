@@ -196,7 +196,9 @@ uint32_t MIMEEntity::StartLeafBody() {
     if (EncodingIs(encoding, "base64")) {
         stage = new (std::nothrow) Base64DecodeStream(currentOutput_);
     } else if (EncodingIs(encoding, "quoted-printable")) {
-        stage = new (std::nothrow) MIMELibQuotedPrintableDecodeStream(currentOutput_);
+        // The library's own sinks take any cut alike: the decoder may gather.
+        const bool gather = directPartSink_ != nullptr;
+        stage = new (std::nothrow) MIMELibQuotedPrintableDecodeStream(currentOutput_, gather);
     } else {
         return 0;  // any other encoding passes the body unchanged
     }

@@ -1,6 +1,6 @@
 #include "sinks/buffer_output_stream.h"
 
-#include <cstring>
+#include "codecs/short_copy.h"
 
 namespace qvmime {
 
@@ -8,24 +8,6 @@ namespace {
 
 constexpr uint32_t kErrorNotEnoughMemory = 8;
 constexpr uint64_t kTotalLimit = uint64_t{1} << 32;
-
-// Copies n bytes; short pieces as two fixed-size copies that may overlap,
-// which costs less than a call and branches less than a loop.
-inline void CopyPiece(uint8_t* to, const uint8_t* from, uint32_t n) {
-    if (n >= 8 && n <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n < 4) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    } else {
-        std::memcpy(to, from, n);
-    }
-}
 
 }  // namespace
 
@@ -35,9 +17,10 @@ inline void CopyPiece(uint8_t* to, const uint8_t* from, uint32_t n) {
 // BinaryDataList::Append would) and the distance to the 4 GiB limit.
 uint32_t MIMELibBufferOutputStream::Write(const uint8_t* data, uint32_t length, uint32_t /*end*/) {
     if (length != 0 && length < room_ && data != nullptr) {
-        CopyPiece(cursor_, data, length);
+        uint8_t* const at = cursor_;
         cursor_ += length;
         room_ -= length;
+        CopyBytes(at, data, length);
         return 0;
     }
     return WriteNewBlock(data, length);

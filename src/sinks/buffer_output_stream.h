@@ -27,7 +27,8 @@ public:
     BinaryDataList& blocks();
 
 private:
-    uint32_t WriteNewBlock(const uint8_t* data, uint32_t length);
+    // Kept out of line, so that the common write saves no registers.
+    [[gnu::noinline]] uint32_t WriteNewBlock(const uint8_t* data, uint32_t length);
     // Gives the last block the length of what was copied into it.
     void SyncLastBlock();
     void ArmLastBlock();

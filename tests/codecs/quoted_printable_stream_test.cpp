@@ -257,6 +257,56 @@ TEST(MIMELibQuotedPrintableDecodeStream, DecodesTheSameAcrossAnyCut) {
     }
 }
 
+// Gathering changes only how the bytes are cut: after every call the
+// gathering decoder has handed on exactly what the plain one has, in pieces
+// of at most kGatherSize bytes (a longer piece only when a run alone is
+// longer), the end flag once on the last write; a failing next stops it.
+TEST(MIMELibQuotedPrintableDecodeStream, GatheringGivesTheSameBytesByEveryCallInFewWrites) {
+    std::mt19937 random(29);
+    const std::string malformed = "=====AaFf09Gg \t\r\n\r\nxyz\xe9";
+    std::vector<std::string> inputs;
+    for (size_t length : {3u, 900u, 20000u}) {
+        inputs.push_back(RandomFrom(malformed, length, random));
+        inputs.push_back(Joined(Encode(RandomFrom(kTextMix, length, random))));
+    }
+    inputs.push_back(Repeat('r', 10000) + "=41" + Repeat('s', 3000));
+    constexpr uint32_t kGather = MIMELibQuotedPrintableDecodeStream::kGatherSize;
+    for (const std::string& input : inputs) {
+        for (int round = 0; round < 6; ++round) {
+            RecordingStream plainSink, gatherSink;
+            MIMELibQuotedPrintableDecodeStream plain(&plainSink), gathering(&gatherSink, true);
+            std::vector<size_t> cuts = RandomCuts(input.size(), random, 1 + round * 300);
+            cuts.push_back(input.size());
+            size_t from = 0, plainBytes = 0, gatherBytes = 0, plainSeen = 0, gatherSeen = 0;
+            for (size_t i = 0; i < cuts.size(); ++i) {
+                const auto n = static_cast<uint32_t>(cuts[i] - from);
+                const uint32_t end = i + 1 == cuts.size() ? 1 : 0;
+                ASSERT_EQ(0u, plain.Write(Bytes(input) + from, n, end));
+                ASSERT_EQ(0u, gathering.Write(Bytes(input) + from, n, end));
+                for (; plainSeen < plainSink.pieces.size(); ++plainSeen) plainBytes += plainSink.pieces[plainSeen].bytes.size();
+                const size_t writes = gatherSink.pieces.size() - gatherSeen;
+                for (; gatherSeen < gatherSink.pieces.size(); ++gatherSeen) {
+                    gatherBytes += gatherSink.pieces[gatherSeen].bytes.size();
+                }
+                ASSERT_EQ(plainBytes, gatherBytes) << "after call " << i;
+                EXPECT_LE(writes, n / kGather + 2) << "call " << i;
+                from = cuts[i];
+            }
+            ASSERT_EQ(plainSink.Text(), gatherSink.Text());
+            for (size_t i = 0; i < gatherSink.pieces.size(); ++i) {
+                ASSERT_EQ(i + 1 == gatherSink.pieces.size() ? 1u : 0u, gatherSink.pieces[i].end);
+            }
+        }
+    }
+    RecordingStream failing;
+    failing.failOnCall = 1;
+    failing.failCode = 112;
+    MIMELibQuotedPrintableDecodeStream stage(&failing, true);
+    const std::string encoded = "ab=41cd=42ef\r\n=43";
+    EXPECT_EQ(112u, stage.Write(Bytes(encoded), static_cast<uint32_t>(encoded.size()), 0));
+    EXPECT_EQ(1u, failing.calls);
+}
+
 TEST(QuotedPrintableStream, DecodesWhatItEncodes) {
     std::mt19937 random(14);
     for (int round = 0; round < 200; ++round) {
