@@ -2,6 +2,7 @@
 // that records every write, and small file and folder helpers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -71,6 +72,14 @@ public:
 };
 
 inline const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+// An entity keeps a buffer part without copying it, so the bytes must outlive
+// the entity: a string literal's do, and a temporary string is refused here
+// (its bytes would dangle once the statement ends).
+template <size_t N>
+const uint8_t* Bytes(const char (&literal)[N]) {
+    return reinterpret_cast<const uint8_t*>(literal);
+}
+const uint8_t* Bytes(std::string&&) = delete;
 inline uint32_t Length(const std::string& s) { return static_cast<uint32_t>(s.size()); }
 
 // A fresh folder under the system's temporary directory, removed at the end.

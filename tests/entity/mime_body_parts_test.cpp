@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "entity/mime_entity.h"
@@ -20,10 +21,12 @@ using testing_support::Length;
 using testing_support::RecordingStream;
 using testing_support::WrittenText;
 
-MIMEEntity* BufferLeaf(const std::string& body) {
+// The entity keeps the caller's buffer, not a copy, so the body must outlive
+// it: a string literal does, a std::string built for the call would not.
+MIMEEntity* BufferLeaf(const char* body) {
     auto* leaf = new MIMEEntity();
     leaf->SetHeader("Content-Type", "text/plain");
-    leaf->AddPartFromBuffer(Bytes(body), Length(body));
+    leaf->AddPartFromBuffer(reinterpret_cast<const uint8_t*>(body), static_cast<uint32_t>(std::strlen(body)));
     return leaf;
 }
 
