@@ -1,6 +1,11 @@
 #include "entity/boundary_scanner.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qvmime {
 
@@ -13,6 +18,31 @@ constexpr uint32_t kClosingMarkLength = 2;  // the "--" after the boundary of a 
 uint32_t Deliver(BoundaryScanner::PartWriter write, void* context, const uint8_t* data, uint32_t length) {
     if (write == nullptr || length == 0) return 0;
     return write(context, data, length);
+}
+
+// The first LF in [p, stop) that is the last byte there or is followed by
+// first, or null. Most lines of a body (all of base64) begin with another
+// byte, so sixteen places are tried at a time rather than each LF in turn.
+const uint8_t* FindLineStartingWith(const uint8_t* p, const uint8_t* stop, uint8_t first) {
+#if defined(__SSE2__)
+    const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(kLF));
+    const __m128i firsts = _mm_set1_epi8(static_cast<char>(first));
+    while (stop - p > 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(here, lineFeeds), _mm_cmpeq_epi8(next, firsts));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(both));
+        if (mask != 0) return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p < stop) {
+        const auto* lf = static_cast<const uint8_t*>(std::memchr(p, kLF, static_cast<size_t>(stop - p)));
+        if (lf == nullptr) return nullptr;
+        if (lf + 1 == stop || lf[1] == first) return lf;
+        p = lf + 1;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -58,7 +88,11 @@ uint32_t BoundaryScanner::ScanIdle(const uint8_t* data, uint32_t length, uint32_
     const uint32_t patternLength = static_cast<uint32_t>(pattern_.size());
     uint32_t search = position;
     for (;;) {
-        const void* found = std::memchr(data + search, kLF, length - search);
+        // An LF followed by another byte than the pattern's first is no
+        // candidate, so it is passed over at once.
+        const void* found = patternLength > 0
+                                ? FindLineStartingWith(data + search, data + length, pattern_[0])
+                                : std::memchr(data + search, kLF, length - search);
         if (found == nullptr) {
             uint32_t runEnd = length;
             bool trailingCR = runEnd > runStart && data[runEnd - 1] == kCR;

@@ -114,6 +114,33 @@ TEST(BoundaryScannerTest, GivesTheSameResultForAnyCut) {
     }
 }
 
+// Long texts, where the scanner looks at many places at once: lines that
+// begin with a dash or a near miss of the boundary, line breaks at the ends
+// of pieces, and delimiters at every distance from a piece's start give
+// what a scan byte by byte gives.
+TEST(BoundaryScannerTest, LongTextsGiveWhatAScanByteByByteGives) {
+    std::mt19937 random(11);
+    const char* const lines[] = {"QUJDREVGR0hJSktM", "-", "--", "--B", "--BOUND", "--BOUNDARY", "--BOUNDARY--",
+                                 "x-y", "", "\r", "--BOUNDARX"};
+    for (int round = 0; round < 40; ++round) {
+        std::string input;
+        while (input.size() < 3000) {
+            input += lines[random() % (sizeof lines / sizeof lines[0])];
+            input += random() % 4 == 0 ? "\n" : "\r\n";
+            input.append(random() % 20, 'a');
+        }
+        std::vector<size_t> everyByte;
+        for (size_t i = 1; i < input.size(); ++i) everyByte.push_back(i);
+        const std::string expected = ScanAll("BOUNDARY", input, everyByte).text;
+        EXPECT_EQ(ScanAll("BOUNDARY", input, {}).text, expected) << round;
+        std::vector<size_t> cuts;
+        for (size_t i = 1; i < input.size(); ++i) {
+            if (random() % 97 == 0) cuts.push_back(i);
+        }
+        EXPECT_EQ(ScanAll("BOUNDARY", input, cuts).text, expected) << round;
+    }
+}
+
 TEST(BoundaryScannerTest, HandsARunOfManyLinesToThePartInOneWrite) {
     std::string body;
     for (int i = 0; i < 1000; ++i) body += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo--x-\r\n";
