@@ -1,5 +1,6 @@
 // Where decoded bodies go: the three decode-target operations and the
 // library's own callbacks behind the file and memory targets.
+#include <memory>
 #include <new>
 
 #include "entity/mime_entity.h"
@@ -60,17 +61,15 @@ uint32_t MIMEEntity::OpenPartFile(void* /*context*/, void* entity, void** partCo
     try {
         WideHeapString name;
         if (!part->temporaryFolder_.NewTempFileName(name)) return 0;
-        auto* sink = new MIMELibFileOutputStream();
-        if (!sink->Open(name.text())) {
-            delete sink;
-            return 0;
-        }
-        HeapString* path = nullptr;
+        // Open may throw too (its path conversion allocates): the sink is
+        // owned here until the part takes it.
+        auto sink = std::make_unique<MIMELibFileOutputStream>();
+        if (!sink->Open(name.text())) return 0;
+        std::unique_ptr<HeapString> path;
         try {
-            path = new HeapString(name.text());
+            path = std::make_unique<HeapString>(name.text());
         } catch (...) {
             sink->Close();
-            delete sink;
             throw;
         }
         // A part decoded again gets a new file; the old one stays in the folder.
@@ -78,10 +77,10 @@ uint32_t MIMEEntity::OpenPartFile(void* /*context*/, void* entity, void** partCo
             part->partFileSink_->Close();
             delete part->partFileSink_;
         }
-        part->partFileSink_ = sink;
+        part->partFileSink_ = sink.release();
         delete part->filePath_;
-        part->filePath_ = path;
-        *partContext = static_cast<MIMELibOutputStream*>(sink);
+        part->filePath_ = path.release();
+        *partContext = static_cast<MIMELibOutputStream*>(part->partFileSink_);
         return 1;
     } catch (const std::bad_alloc&) {
         return 0;

@@ -2,6 +2,7 @@
 // whose data the caller pushes, and the three encode operations.
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <random>
 #include <vector>
@@ -304,13 +305,18 @@ uint32_t MIMEEntity::EncodeToFile(const char* path) {
     // the old file before it is closed.
     ResetWriteState();
     CloseFileEncode();
-    auto* sink = new MIMELibFileOutputStream();
+    // Open may throw (its path conversion allocates): the sink is owned here
+    // until the entity takes it.
+    auto opened = std::make_unique<MIMELibFileOutputStream>();
     WideHeapString widePath(path);
-    if (path == nullptr || widePath.text() == nullptr || !sink->Open(widePath.text())) {
-        delete sink;
+    if (path == nullptr || widePath.text() == nullptr || !opened->Open(widePath.text())) {
         log::Number(log::kFailure, kEventEncodeFileFailed, codes::kOpenFailed);
         return codes::kOpenFailed;
     }
+    // From here the entity holds the sink and its buffer: the parts the
+    // writer waits at, and those a failure (an exception included) leaves
+    // halfway, point at them until the next encode or the release.
+    MIMELibFileOutputStream* sink = opened.release();
     encodeFileSink_ = sink;
     // The writer's many small writes (one per encoded line) reach the file
     // in blocks.
@@ -342,12 +348,13 @@ uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
     if (length == nullptr) return codes::kInvalidParameter;
     if (encodeMemorySink_ == nullptr) {
         log::Event(log::kTrace, kEventEncodeBuffer);
-        auto* sink = new (std::nothrow) MIMELibBufferOutputStream();
-        if (sink == nullptr) {
+        std::unique_ptr<MIMELibBufferOutputStream> made(new (std::nothrow) MIMELibBufferOutputStream());
+        if (made == nullptr) {
             log::Number(log::kFailure, kEventEncodeBufferFailed, codes::kOutOfMemory);
             return codes::kOutOfMemory;
         }
-        ResetWriteState();
+        ResetWriteState();  // may throw: the sink is not the entity's yet
+        MIMELibBufferOutputStream* sink = made.release();
         encodeMemorySink_ = sink;
         uint32_t code = EncodeInto(sink);
         if (code != 0) {
@@ -369,13 +376,14 @@ uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
 
 uint32_t MIMEEntity::EncodeToStream(WriteCallback write, void* context) {
     log::Event(log::kTrace, kEventEncodeStream);
-    auto* sink = new (std::nothrow) QVMIMEStreamOutputStream();
-    if (sink == nullptr) {
+    std::unique_ptr<QVMIMEStreamOutputStream> made(new (std::nothrow) QVMIMEStreamOutputStream());
+    if (made == nullptr) {
         log::Number(log::kFailure, kEventEncodeStreamFailed, codes::kOutOfMemory);
         return codes::kOutOfMemory;
     }
-    ResetWriteState();
+    ResetWriteState();  // may throw: the sink is not the entity's yet
     DestroySink(callbackSink_);
+    QVMIMEStreamOutputStream* sink = made.release();
     callbackSink_ = sink;
     sink->SetCallback(write, context, nullptr);
     uint32_t code = EncodeInto(sink);

@@ -7,40 +7,20 @@
 // same tests run in test_api_core, which links the exports statically.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <string>
 
 #include "api_test_support.h"
+#include "support/failing_allocator.h"
 
 using namespace qvmime_test;
 
-namespace {
-
-// While positive, allocations on the thread that armed it fail.
-thread_local int failAllocations = 0;
-
-class FailingAllocations {
-public:
-    FailingAllocations() { failAllocations = 1; }
-    ~FailingAllocations() { failAllocations = 0; }
-    FailingAllocations(const FailingAllocations&) = delete;
-    FailingAllocations& operator=(const FailingAllocations&) = delete;
-};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (failAllocations > 0) throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+using qvmime::testing::FailingAllocations;
+using qvmime::testing::FailingNthAllocation;
 
 namespace {
 
@@ -134,6 +114,122 @@ TEST(AllocationFailure, OtherExportsFailWithACodeAndStayUsable) {
         EXPECT_EQ(QVMIMEAddPartFromBuffer(message, "third", 5), 1);
         QVMIME_U32 count = 0;
         EXPECT_EQ(QVMIMEGetPartCount(message, &count), 1);
+    }
+}
+
+// Every allocation of a small decode and encode, one at a time, fails: the
+// call either succeeds all the same (a text that could not be kept turns
+// null) or fails with the code of a failed allocation; either way the entity
+// still answers and encodes, and releasing it leaves nothing behind in the
+// temporary directory (and, in the sanitizer build, no leak).
+TEST(AllocationFailure, EveryAllocationOfADecodeOrEncodeMayFail) {
+    if (DllCarriesItsOwnRuntime()) GTEST_SKIP() << "the DLL's allocator cannot be reached from a test program";
+    static const char kMessage[] =
+        "Subject: =?utf-8?B?SGk=?=\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "caf=C3=A9\r\n"
+        "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "AAECAwQF\r\n"
+        "--b--\r\n";
+    // Each operation gets a fresh entity, prepared before the failures are
+    // armed.
+    struct Case {
+        const char* what;
+        void (*prepare)(QVMIME_HANDLE entity);
+        int (*run)(QVMIME_HANDLE entity);
+    };
+    static char sink[1 << 16];  // the encode callback's output: no allocation of its own
+    const Case cases[] = {
+        {"decode into memory", [](QVMIME_HANDLE e) { QVMIMEDecodeMessageToBuffer(e); },
+         [](QVMIME_HANDLE e) { return QVMIMEDecodeMessageFromBuffer(e, kMessage, sizeof kMessage - 1); }},
+        {"decode into files", [](QVMIME_HANDLE e) { QVMIMEDecodeMessageToFile(e, nullptr); },
+         [](QVMIME_HANDLE e) { return QVMIMEDecodeMessageFromBuffer(e, kMessage, sizeof kMessage - 1); }},
+        {"decode by pushes",
+         [](QVMIME_HANDLE e) { QVMIMEDecodeMessageToBuffer(e); },
+         [](QVMIME_HANDLE e) {
+             QVMIME_STREAM stream = QVMIMEDecodeMessageFromStream(e);
+             if (stream == nullptr) return 0;
+             QVMIME_U32 code = 0;
+             for (size_t at = 0; code == 0 && at < sizeof kMessage - 1; at += 7) {
+                 const size_t piece = std::min<size_t>(7, sizeof kMessage - 1 - at);
+                 code = QVMIMEWriteStream(stream, kMessage + at, static_cast<QVMIME_U32>(piece),
+                                          at + piece == sizeof kMessage - 1);
+             }
+             QVMIMEReleaseStream(stream);
+             if (code != 0) QVMIMESetLastError(code);
+             return code == 0 ? 1 : 0;
+         }},
+        {"encode into memory",
+         [](QVMIME_HANDLE e) {
+             QVMIMESetContentHeader(e, "Content-Type", "multipart/mixed");
+             QVMIMESetContentHeaderParam(e, "Content-Type", "name", "a \"quoted\" value");
+             QVMIMEAddPartFromBuffer(e, "first", 5);
+             QVMIMEAddPartFromBuffer(e, kMessage, sizeof kMessage - 1);
+             QVMIME_HANDLE part = QVMIMEGetPartEx(e, 1);
+             QVMIMESetContentHeader(part, "Content-Transfer-Encoding", "base64");
+             QVMIMERelease(part);
+         },
+         [](QVMIME_HANDLE e) {
+             QVMIME_U32 length = 0;
+             return QVMIMEEncodeMessageToBuffer(e, nullptr, &length);
+         }},
+        {"encode to a callback",
+         [](QVMIME_HANDLE e) {
+             QVMIMESetContentHeader(e, "Content-Type", "multipart/mixed");
+             QVMIMEAddPartFromBuffer(e, "first", 5);
+             QVMIMEAddPartFromBuffer(e, kMessage, sizeof kMessage - 1);
+             QVMIME_HANDLE part = QVMIMEGetPartEx(e, 0);
+             QVMIMESetContentHeader(part, "Content-Transfer-Encoding", "quoted-printable");
+             QVMIMERelease(part);
+         },
+         [](QVMIME_HANDLE e) {
+             static size_t used = 0;
+             used = 0;
+             const MIMEEncodeCallbacks callbacks = {
+                 nullptr,
+                 [](void*, QVMIME_HANDLE, const QVMIME_BYTE* data, QVMIME_U32 length, QVMIME_U32) -> QVMIME_U32 {
+                     const size_t n = std::min<size_t>(length, sizeof sink - used);
+                     if (n > 0) std::memcpy(sink + used, data, n);
+                     used += n;
+                     return 0;
+                 },
+                 nullptr};
+             return QVMIMEEncodeMessageToStream(e, &callbacks);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory temporary;
+        bool completed = false;
+        for (long n = 1; !completed; ++n) {
+            SCOPED_TRACE("failing allocation " + std::to_string(n));
+            QVMIME_HANDLE entity = QVMIMECreate();
+            ASSERT_NE(entity, nullptr);
+            c.prepare(entity);
+            int result = 0;
+            uint32_t code = 0;
+            {
+                FailingNthAllocation failing(n);
+                QVMIMESetLastError(0);
+                result = c.run(entity);
+                code = QVMIMEGetLastError();
+                completed = !FailingNthAllocation::Reached();
+            }
+            if (completed) {
+                EXPECT_EQ(result, 1) << "without a failure the operation succeeds";
+            } else if (result == 0) {
+                // A part whose file or sink could not be made is refused.
+                EXPECT_TRUE(code == QVMIME_ERROR_OUTOFMEMORY || code == QVMIME_ERROR_NOT_ENOUGH_MEMORY ||
+                            code == MIMELIB_E_NO_MEMORY || code == MIMELIB_E_CALLBACK_REFUSED)
+                    << std::hex << code;
+            }
+            DescribeTree(entity);
+            QVMIME_U32 length = 0;
+            QVMIMEEncodeMessageToBuffer(entity, nullptr, &length);
+            QVMIMERelease(entity);
+            ASSERT_EQ(temporary.Leftovers(), "");
+        }
     }
 }
 

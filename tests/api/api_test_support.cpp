@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 
 namespace qvmime_test {
@@ -17,6 +18,50 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+constexpr char kUnset[] = "\x01";
+
+#ifdef _WIN32
+const char* const kTemporaryVariables[] = {"TMP", "TEMP"};
+void SetVariable(const std::string& name, const std::string& value) {
+    _putenv_s(name.c_str(), value == kUnset ? "" : value.c_str());
+}
+#else
+const char* const kTemporaryVariables[] = {"TMPDIR"};
+void SetVariable(const std::string& name, const std::string& value) {
+    if (value == kUnset) {
+        unsetenv(name.c_str());
+    } else {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+#endif
+
+}  // namespace
+
+TemporaryDirectory::TemporaryDirectory() {
+    for (const char* name : kTemporaryVariables) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old != nullptr ? old : kUnset);
+        SetVariable(name, folder_.path().string());
+    }
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    for (const auto& [name, value] : saved_) SetVariable(name, value);
+}
+
+std::string TemporaryDirectory::Leftovers() const {
+    std::string list;
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder_.path(), ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        list += it->path().string() + "\n";
+    }
+    return list;
 }
 
 std::string EncodeToString(QVMIME_HANDLE entity, uint32_t* code) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qvlog/qvlog.h>
@@ -77,6 +78,24 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Points the library's temporary directory (TMPDIR on Linux, TMP and TEMP
+// on Windows) at a folder of its own while it lives, so that a test sees
+// exactly what the entities left behind there.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::filesystem::path& path() const { return folder_.path(); }
+    // Every file, folder and link below it, one per line; empty when clean.
+    std::string Leftovers() const;
+
+private:
+    ScratchFolder folder_;
+    std::vector<std::pair<std::string, std::string>> saved_;  // variable, old value ("\x01" when unset)
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {

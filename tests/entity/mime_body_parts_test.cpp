@@ -57,12 +57,12 @@ TEST(MIMEBodyPartsTest, ChildSharedWithAnotherListKeepsItsLinkThere) {
 
 TEST(MIMEBodyPartsTest, CopyFromReleasesTheOldChildrenAndCopiesTheOthersInOrder) {
     EntityRef source, target;
-    source->AddPartFromBuffer(Bytes("one"), 3);
+    source->AddPartFromBuffer(reinterpret_cast<const uint8_t*>("one"), 3);  // kept without a copy: a literal
     source->AddPartFromFile("/two/file");
     EntityRef old(BufferLeaf("old"));
     target->AddPart(old.get());
     MIMEEntity* dropped = nullptr;
-    target->AddPartFromBuffer(Bytes("dropped"), 7);
+    target->AddPartFromBuffer(reinterpret_cast<const uint8_t*>("dropped"), 7);
     dropped = target->GetPart(1);
 
     target->bodyParts().CopyFrom(source->bodyParts());

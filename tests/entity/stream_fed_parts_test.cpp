@@ -136,7 +136,7 @@ TEST(StreamFedPartsTest, Base64PushesOfOneAndTwoBytesMakeOneGroup) {
 TEST(StreamFedPartsTest, PartWhoseStreamWasReleasedIsWrittenWithoutContent) {
     EntityRef message;
     SetMultipartType(message.get(), "multipart/mixed", "X");
-    message->AddPartFromBuffer(Bytes("a"), 1);
+    message->AddPartFromBuffer(reinterpret_cast<const uint8_t*>("a"), 1);  // kept without a copy: a literal
     auto* stream = new MIMEStream(message.get(), MIMEStream::kAddPart);
     ASSERT_TRUE(message->AddPartFromStream(stream));
     MIMEEntity* part = message->GetPart(1);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/platform.h"
@@ -249,7 +250,7 @@ bool BadArguments(const void* src, int srcLength, const void* dst, int dstUnits)
 
 bool IsKnownCodePage(uint32_t codePage) { return IsUtf8(codePage) || IconvName(codePage) != nullptr; }
 
-int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
     if (BadArguments(src, srcLength, dst, dstUnits)) return 0;
     const size_t n = srcLength == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcLength);
     std::u16string result;
@@ -265,7 +266,7 @@ int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar*
     return Deliver(result, dst, dstUnits);
 }
 
-int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes) {
+static int ConvertFromWide(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes) {
     if (BadArguments(src, srcLength, dst, dstBytes)) return 0;
     size_t n = static_cast<size_t>(srcLength);
     if (srcLength == -1) {
@@ -284,6 +285,27 @@ int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char*
         }
     }
     return Deliver(result, dst, dstBytes);
+}
+
+// The conversions work on standard strings, which may throw; like the
+// system's own they report a failure instead, so that the library strings
+// built on them never throw.
+int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+    try {
+        return ConvertToWide(codePage, src, srcLength, dst, dstUnits);
+    } catch (const std::bad_alloc&) {
+        SetLastErrorValue(posix::kErrorNotEnoughMemory);
+        return 0;
+    }
+}
+
+int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes) {
+    try {
+        return ConvertFromWide(codePage, src, srcLength, dst, dstBytes);
+    } catch (const std::bad_alloc&) {
+        SetLastErrorValue(posix::kErrorNotEnoughMemory);
+        return 0;
+    }
 }
 
 }  // namespace qvmime::platform

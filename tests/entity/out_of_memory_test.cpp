@@ -1,0 +1,94 @@
+// Running out of memory in the middle of an encode or of a decode into part
+// files: the call throws std::bad_alloc or refuses, and every sink it made
+// on the way is either the entity's or gone, so that releasing the entity
+// leaves nothing (the sanitizer build's leak check sees what would be
+// lost).
+#include "support/failing_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "entity/mime_entity.h"
+#include "entity_test_support.h"
+
+namespace qvmime {
+namespace {
+
+using qvmime::testing::gAllocationsBeforeFailure;
+using testing_support::Bytes;
+using testing_support::EntityRef;
+using testing_support::Length;
+using testing_support::ScratchFolder;
+
+uint32_t IgnoreWrites(void*, void*, const uint8_t*, uint32_t, uint32_t) { return 0; }
+
+const std::string kMessage =
+    "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+    "--b\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAwQF\r\n"
+    "--b\r\n\r\nplain\r\n--b--\r\n";
+
+// Runs operation on a fresh entity with allocations failing from the n-th
+// on, for n = 0, 1, ... until one run meets no failure, which must succeed.
+// A run that meets one may throw or report any code (a part whose file
+// could not be opened is refused).
+template <typename Operation>
+void ForEveryFailingAllocation(Operation operation) {
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE("allocations before the failure: " + std::to_string(n));
+        EntityRef* entity = nullptr;
+        uint32_t code = 0;
+        bool threw = false;
+        gAllocationsBeforeFailure = n;
+        try {
+            entity = new EntityRef();
+            code = operation(entity->get());
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool reached = gAllocationsBeforeFailure.load() == 0;
+        gAllocationsBeforeFailure = -1;
+        delete entity;
+        if (!reached) {
+            EXPECT_FALSE(threw);
+            EXPECT_EQ(code, 0u);
+            return;
+        }
+    }
+}
+
+TEST(OutOfMemory, EncodesLeaveTheirSinksWithTheEntityOrFree) {
+    ScratchFolder folder;
+    const std::string path = (folder.path() / "out.eml").string();
+    const auto build = [](MIMEEntity* entity) {
+        entity->SetHeader("Content-Type", "multipart/mixed");
+        entity->AddPartFromBuffer(Bytes(kMessage), Length(kMessage));
+        entity->AddPartFromBuffer(Bytes(kMessage), Length(kMessage));
+    };
+    ForEveryFailingAllocation([&](MIMEEntity* entity) {
+        build(entity);
+        uint32_t length = 0;
+        return entity->EncodeToBuffer(nullptr, &length);
+    });
+    ForEveryFailingAllocation([&](MIMEEntity* entity) {
+        build(entity);
+        return entity->EncodeToStream(IgnoreWrites, nullptr);
+    });
+    ForEveryFailingAllocation([&](MIMEEntity* entity) {
+        build(entity);
+        return entity->EncodeToFile(path.c_str());
+    });
+}
+
+TEST(OutOfMemory, PartFilesThatCannotBeMadeAreRefusedWithoutALeak) {
+    ScratchFolder folder;
+    const std::string target = folder.path().string();
+    ForEveryFailingAllocation([&](MIMEEntity* entity) {
+        entity->DecodeToFile(target.c_str());
+        return entity->ParseData(Bytes(kMessage), Length(kMessage), 1);
+    });
+}
+
+}  // namespace
+}  // namespace qvmime
