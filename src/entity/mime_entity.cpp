@@ -1,6 +1,7 @@
 #include "entity/mime_entity.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "entity/buffered_output_stream.h"
@@ -77,9 +78,31 @@ MIMEEntity::~MIMEEntity() {
         savedOutput_ = nullptr;
     }
     DestroySink(parseSink_);
+    // The folder goes first among the members, while the parts still live.
+    if (temporaryFolder_.IsOwned()) ClosePartFiles();
     // The members go in reverse order of declaration: the temporary folder,
     // the scanner's blocks, the boundary, the parse buffer, the parts (each
     // released once) and last the header fields.
+}
+
+void MIMEEntity::ClosePartFiles() noexcept {
+    try {
+        // An explicit stack: a tree built by a caller may be deeper than the
+        // call stack allows.
+        std::vector<MIMEEntity*> pending{this};
+        while (!pending.empty()) {
+            MIMEEntity* entity = pending.back();
+            pending.pop_back();
+            if (entity->partFileSink_ != nullptr) entity->partFileSink_->Close();
+            MIMEBodyParts& parts = entity->bodyParts_;
+            for (uint32_t i = 0; i < parts.count(); ++i) {
+                MIMEEntity* child = parts.GetAt(i);
+                if (child != nullptr) pending.push_back(child);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Without room for the walk the files stay open; so may the folder.
+    }
 }
 
 uint32_t MIMEEntity::AddRef() { return ++refCount_; }

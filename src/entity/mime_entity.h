@@ -179,6 +179,10 @@ private:
     void ForgetOutput(const MIMELibOutputStream* output);
     // Flushes, closes and destroys the output of an encode to a file.
     void CloseFileEncode();
+    // Closes the part files still open in this tree (a decode that failed
+    // halfway leaves them open), so that the folder they lie in can go: an
+    // open file is not deleted on Windows. Best effort: never throws.
+    void ClosePartFiles() noexcept;
     // Starts writing this entity as the top of an encode into stream.
     uint32_t EncodeInto(MIMELibOutputStream* stream);
     // The generated boundary "--=_NextPart_QV_" HHMMSSmmm "." number.

@@ -228,7 +228,7 @@ TEST(AllocationFailure, EveryAllocationOfADecodeOrEncodeMayFail) {
             QVMIME_U32 length = 0;
             QVMIMEEncodeMessageToBuffer(entity, nullptr, &length);
             QVMIMERelease(entity);
-            ASSERT_EQ(temporary.Leftovers(), "");
+            ASSERT_EQ(temporary.Leftovers(), "") << "result " << result << ", code " << std::hex << code;
         }
     }
 }

@@ -203,55 +203,35 @@ TEST(FaultInjection, DecodeStopsAtAFailingWriteForEveryCallAndTheTreeStaysUsable
     EXPECT_EQ(temporary.Leftovers(), "");
 }
 
-// The writes of an output file fail as on a full disk: the encode reports
-// the platform's code, not the one for a file that cannot be created.
+// The writes of an output file fail as on a full disk (the full device,
+// which Wine reaches through its drive Z:): the encode reports the
+// platform's code, not the one for a file that cannot be created, and the
+// message itself is unharmed.
 TEST(FaultInjection, EncodeIntoAFullDiskReportsTheWriteFailure) {
 #ifdef _WIN32
-    GTEST_SKIP() << "no full device under Wine; the read-only file below covers the Windows build";
+    const char* const kFullDevice = "Z:\\dev\\full";
 #else
+    const char* const kFullDevice = "/dev/full";
+#endif
+    // The device itself is not a file the standard library reports.
+    if (!std::filesystem::is_directory(std::filesystem::path(kFullDevice).parent_path())) {
+        GTEST_SKIP() << "no full device";
+    }
     const std::string binary = Binary();
     TemporaryDirectory temporary;
     {
         Entity message;
         BuildTree(message, binary);
-        EXPECT_EQ(QVMIMEEncodeMessageToFile(message, "/dev/full"), 0);
+        EXPECT_EQ(QVMIMEEncodeMessageToFile(message, kFullDevice), 0);
         const uint32_t code = QVMIMEGetLastError();
         EXPECT_NE(code, 0u);
         EXPECT_NE(code, QVMIME_ERROR_OPEN_FAILED);
         EXPECT_NE(code, MIMELIB_S_PENDING);
-        // The message itself is unharmed.
         QVMIME_BOOL result = 0;
-        EXPECT_EQ(EncodeFailingAt(message, 0, &result).bytes.empty(), false);
+        EXPECT_FALSE(EncodeFailingAt(message, 0, &result).bytes.empty());
         EXPECT_EQ(result, 1);
     }
     EXPECT_EQ(temporary.Leftovers(), "");
-#endif
-}
-
-// A file that may not be written is refused when the encode opens it, and
-// stays as it was.
-TEST(FaultInjection, EncodeIntoAReadOnlyFileFailsWithOpenFailed) {
-#ifndef _WIN32
-    GTEST_SKIP() << "tests run as root on Linux, where a read-only file can still be opened for writing";
-#else
-    const std::string binary = Binary();
-    TemporaryDirectory temporary;
-    ScratchFolder folder;
-    const std::string path = folder.File("read-only.eml");
-    WriteFile(path, "keep");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                           std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::remove);
-    {
-        Entity message;
-        BuildTree(message, binary);
-        EXPECT_EQ(QVMIMEEncodeMessageToFile(message, path.c_str()), 0);
-        EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_OPEN_FAILED);
-    }
-    EXPECT_EQ(ReadFile(path), "keep");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    EXPECT_EQ(temporary.Leftovers(), "");
-#endif
 }
 
 }  // namespace

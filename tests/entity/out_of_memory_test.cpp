@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "entity/mime_entity.h"
 #include "entity_test_support.h"
@@ -81,13 +83,19 @@ TEST(OutOfMemory, EncodesLeaveTheirSinksWithTheEntityOrFree) {
     });
 }
 
-TEST(OutOfMemory, PartFilesThatCannotBeMadeAreRefusedWithoutALeak) {
-    ScratchFolder folder;
-    const std::string target = folder.path().string();
+// A decode that fails halfway may leave a part file open; releasing the
+// message still takes its folder with every file in it (an open file would
+// keep it on Windows).
+TEST(OutOfMemory, PartFilesThatCannotBeMadeAreRefusedAndTheFolderStillGoes) {
+    std::vector<std::string> folders;
     ForEveryFailingAllocation([&](MIMEEntity* entity) {
-        entity->DecodeToFile(target.c_str());
+        entity->DecodeToFile(nullptr);
+        WideHeapString path;
+        entity->temporaryFolder().GetPath(path);
+        folders.push_back(testing_support::ToPathText(path));
         return entity->ParseData(Bytes(kMessage), Length(kMessage), 1);
     });
+    for (const std::string& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 }  // namespace
