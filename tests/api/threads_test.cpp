@@ -1,6 +1,7 @@
 // Different entity trees on different threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,114 @@ TEST(Threads, EightThreadsOnTheirOwnTreesGiveTheSameResultsAsOne) {
     }
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(actual[t], expected[t]);
+    }
+}
+
+// Pushes in pieces of the sizes a seed picks.
+uint32_t PushInPieces(QVMIME_STREAM stream, const std::string& bytes, uint32_t seed) {
+    uint32_t code = 0;
+    size_t at = 0;
+    do {
+        seed = seed * 1103515245u + 12345u;
+        const size_t piece = std::min<size_t>(1 + (seed >> 16) % 97, bytes.size() - at);
+        const bool last = at + piece == bytes.size();
+        code = QVMIMEWriteStream(stream, bytes.data() + at, static_cast<QVMIME_U32>(piece), last ? 1 : 0);
+        at += piece;
+        if (last) break;
+    } while (code == 0);
+    return code;
+}
+
+QVMIME_U32 QVMIME_CALL OpenPart(void* context, QVMIME_HANDLE, void** partContext) {
+    *partContext = context;
+    return 1;
+}
+QVMIME_U32 QVMIME_CALL Append(void* context, QVMIME_HANDLE, const QVMIME_BYTE* data, QVMIME_U32 length,
+                              QVMIME_U32 end) {
+    auto* out = static_cast<std::string*>(context);
+    out->append(reinterpret_cast<const char*>(data), length);
+    if (end != 0) *out += "|";
+    return 0;
+}
+
+// One round of the push interfaces: the fixture pushed in pieces into
+// memory and to callbacks, and a message with two stream-fed parts encoded
+// to a callback while its parts are pushed; the result describes all of it.
+std::string OnePushRound(const std::string& fixture, uint32_t salt) {
+    std::string result;
+    {
+        Entity message;
+        QVMIMEDecodeMessageToBuffer(message);
+        QVMIME_STREAM stream = QVMIMEDecodeMessageFromStream(message);
+        const uint32_t code = PushInPieces(stream, fixture, salt);
+        QVMIMEReleaseStream(stream);
+        if (code != 0) return "<push decode failed>";
+        result += DescribeTree(message);
+    }
+    {
+        Entity message;
+        std::string bodies;
+        const MIMEDecodeCallbacks callbacks = {nullptr, nullptr, OpenPart, Append, &bodies};
+        QVMIMEDecodeMessageToStream(message, &callbacks);
+        QVMIME_STREAM stream = QVMIMEDecodeMessageFromStream(message);
+        const uint32_t code = PushInPieces(stream, fixture, salt + 1);
+        QVMIMEReleaseStream(stream);
+        if (code != 0) return "<callback decode failed>";
+        result += bodies + "\n";
+    }
+    Entity built;
+    QVMIMESetContentHeader(built, "Content-Type", "multipart/mixed");
+    QVMIMESetContentHeaderParam(built, "Content-Type", "boundary", ("b" + std::to_string(salt)).c_str());
+    QVMIME_STREAM first = QVMIMEAddPartFromStream(built);
+    QVMIMEAddPartFromBuffer(built, fixture.data(), static_cast<QVMIME_U32>(fixture.size()));
+    QVMIME_STREAM second = QVMIMEAddPartFromStream(built);
+    {
+        Entity part(QVMIMEGetPartEx(built, 2));
+        QVMIMESetContentHeader(part, "Content-Transfer-Encoding", "base64");
+    }
+    std::string encoded;
+    const MIMEEncodeCallbacks callbacks = {nullptr, Append, &encoded};
+    const std::string body(static_cast<size_t>(500 + salt % 1000), static_cast<char>('a' + salt % 26));
+    if (QVMIMEEncodeMessageToStream(built, &callbacks) != 0 || QVMIMEGetLastError() != MIMELIB_S_PENDING ||
+        PushInPieces(first, body, salt) != MIMELIB_S_PENDING || PushInPieces(second, fixture, salt) != 0) {
+        result += "<stream encode failed>";
+    }
+    QVMIMEReleaseStream(first);
+    QVMIMEReleaseStream(second);
+    result += encoded;
+    return result;
+}
+
+TEST(Threads, SixteenThreadsPushingDecodingAndEncodingAtOnceGiveTheSingleThreadResults) {
+    constexpr int kPushThreads = 16;
+    constexpr int kPushRounds = 12;
+    const std::string fixture = TestData("multipart-related-mhtml.txt");
+    ASSERT_FALSE(fixture.empty());
+    // Every other round also runs the decode and encode round of the test
+    // above.
+    const auto round = [&fixture](int t, int r) {
+        std::string result = OnePushRound(fixture, static_cast<uint32_t>(t * 1000 + r));
+        if (r % 2 == 0) result += OneRound(fixture, t * 100 + r);
+        return result;
+    };
+    std::vector<std::vector<std::string>> expected(kPushThreads);
+    for (int t = 0; t < kPushThreads; ++t) {
+        for (int r = 0; r < kPushRounds; ++r) {
+            expected[t].push_back(round(t, r));
+            ASSERT_EQ(expected[t].back().find(" failed>"), std::string::npos) << expected[t].back();
+        }
+    }
+    std::vector<std::vector<std::string>> actual(kPushThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kPushThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kPushRounds; ++r) actual[t].push_back(round(t, r));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kPushThreads; ++t) {
         SCOPED_TRACE(t);
         EXPECT_EQ(actual[t], expected[t]);
     }
