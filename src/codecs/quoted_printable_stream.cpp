@@ -334,7 +334,8 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
     uint32_t code = 0;
     bool endPassed = false;
     // A piece carries the end flag when no input of this call follows it.
-    const auto pass = [&](const uint8_t* bytes, size_t n) {
+    // Inlined at every use: a call per piece costs more than the piece.
+    const auto pass = [&](const uint8_t* bytes, size_t n) __attribute__((always_inline)) {
         const uint32_t last = end != 0 && p == stop ? 1 : 0;
         endPassed = last != 0;
         code = Pass(bytes, static_cast<uint32_t>(n), last);
