@@ -31,6 +31,20 @@
  *   - *length >= R: text and NUL copied, *length = R, success.
  *   - 0 < *length < R: the first *length - 1 characters and a NUL are
  *     copied, *length is left as it was, fails with 234 (ERROR_MORE_DATA).
+ *
+ * Limits. The library sets no size limit of its own on what it decodes
+ * beyond the 32-bit lengths of the interface (a buffer or push of up to
+ * 4 GiB - 1 bytes); header blocks, lines without a line end, header fields
+ * and parts of any number are read in time and memory that grow linearly
+ * with the input, whether it arrives in one buffer or in pushes cut
+ * anywhere. Tested: a 64 MiB header block, a 64 MiB line without a line
+ * end, 100,000 header fields, 100,000 parts. Memory per byte of input is
+ * highest for many small parts (each part is an entity of about 1.5 KB) and
+ * many short fields (about 16 bytes held per byte of input). Multiparts are
+ * nested at most 64 levels below the message: a deeper multipart is read as
+ * a leaf whose body is the rest of its text, so 100,000 levels of nesting
+ * decode with constant stack. A NUL byte in a header line is left out of
+ * the field.
  */
 #ifndef QVMIME_QVMIME_H
 #define QVMIME_QVMIME_H

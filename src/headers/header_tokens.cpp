@@ -34,24 +34,19 @@ const char* SkipWhiteSpace(const char* text) {
     return text;
 }
 
-void AppendToken(HeapString& target, char* token, uint32_t copied) {
+void AppendToken(PendingText& target, char* token, uint32_t copied) {
     // A NUL cannot stand in a text; dropping it here, where every piece of
     // a field passes, keeps the field the same for any cut of its bytes.
     if (std::memchr(token, '\0', copied) != nullptr) {
         copied = static_cast<uint32_t>(std::remove(token, token + copied, '\0') - token);
     }
     token[copied] = '\0';
-    // Assigning to an empty target gives the same text as appending, with
-    // one allocation instead of a copy and a join.
-    if (target.IsEmpty()) {
-        target.Assign(SkipWhiteSpace(token));
-    } else {
-        target.Append(token);
-    }
+    const char* start = target.IsEmpty() ? SkipWhiteSpace(token) : token;
+    target.Append(start, static_cast<size_t>(token + copied - start));
 }
 
 FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, FoldRule fold,
-                             HeapString& target, bool& lineEnded) {
+                             PendingText& target, bool& lineEnded) {
     constexpr uint32_t kCR = 1;
     constexpr uint32_t kLF = 2;
     constexpr uint32_t kStopCharacter = 3;

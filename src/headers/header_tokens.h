@@ -2,7 +2,9 @@
 // rest, also used by the header check of QVMIMEIsValidMIME.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "headers/heap_string.h"
 
@@ -37,12 +39,37 @@ inline bool IsWhiteSpaceByte(uint8_t byte) {
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
+// A name, value or parameter text while its field is being read in pieces.
+// It grows geometrically and knows its length, so that a text of any size
+// (a line of many megabytes) is read in time linear in its size; the parser
+// moves it into the library string once the text is complete. Appending may
+// throw std::bad_alloc, like any allocation inside the library.
+class PendingText {
+public:
+    bool IsEmpty() const { return text_.empty(); }
+    void Append(const char* bytes, size_t n) {
+        touched_ = true;
+        text_.append(bytes, n);
+    }
+    // Makes target hold the text (empty when only empty pieces came) and
+    // starts over; a text that never got a piece leaves target alone.
+    void MoveTo(HeapString& target) {
+        if (touched_) target.Assign(text_.c_str());
+        std::string().swap(text_);
+        touched_ = false;
+    }
+
+private:
+    std::string text_;
+    bool touched_ = false;
+};
+
 // One scan step of the header and parameter parsers: terminates the copied
 // bytes in token (kTokenBufferSize + 1 bytes) and appends them to target,
 // without their leading white space while target is still empty. NUL bytes
 // are dropped: a library string cannot hold them, and dropping them
 // wherever they stand keeps the result the same for any cut of the input.
-void AppendToken(HeapString& target, char* token, uint32_t copied);
+void AppendToken(PendingText& target, char* token, uint32_t copied);
 
 // Advances used over the NUL bytes at data[used..length): header text drops
 // them wherever they stand, also where the parsers look at one byte (after a
@@ -76,6 +103,6 @@ enum class FoldRule {
 // input is dropped. NUL bytes are dropped everywhere, between a line break
 // and the byte that decides on it included.
 FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, FoldRule fold,
-                             HeapString& target, bool& lineEnded);
+                             PendingText& target, bool& lineEnded);
 
 }  // namespace qvmime

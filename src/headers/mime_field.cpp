@@ -100,9 +100,10 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
         if (used == length) return used;
         uint32_t delimiter = 0;
         uint32_t consumed = ScanToken(data + used, length - used, ":", token, &delimiter);
-        AppendToken(name_, token, delimiter != 0 ? consumed - 1 : consumed);
+        AppendToken(pendingName_, token, delimiter != 0 ? consumed - 1 : consumed);
         used += consumed;
         if (delimiter != 0) {
+            pendingName_.MoveTo(name_);
             nameComplete_ = true;
             isReceived_ = name_.CompareNoCase(kReceived) == 0;
             log::Text(log::kDetail, kEventFieldName, TextOrEmpty(name_.text()));
@@ -113,8 +114,9 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
     // the unfolded line.
     if (!valueComplete_) {
         FoldedTextEnd end =
-            ReadFoldedText(data, length, used, isReceived_ ? '\0' : ';', FoldRule::kKeepWhiteSpace, value_, lineEnded_);
+            ReadFoldedText(data, length, used, isReceived_ ? '\0' : ';', FoldRule::kKeepWhiteSpace, pendingValue_, lineEnded_);
         if (end == FoldedTextEnd::kNeedMore) return used;
+        pendingValue_.MoveTo(value_);
         valueComplete_ = true;
         if (end == FoldedTextEnd::kFieldEnd) {
             // No parameters; the byte that starts the next line is left to

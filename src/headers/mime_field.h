@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "headers/header_tokens.h"
 #include "headers/heap_string.h"
 #include "headers/mime_parameters.h"
 #include "sinks/output_stream.h"
@@ -63,6 +64,10 @@ public:
 private:
     HeapString name_;
     HeapString value_;
+    // The name and the value while they are read; moved into name_ and
+    // value_ once complete.
+    PendingText pendingName_;
+    PendingText pendingValue_;
     bool nameComplete_ = false;
     bool valueComplete_ = false;
     // A line break inside the value has been read; the next byte decides

@@ -96,20 +96,22 @@ uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEn
     // and with it this parameter, which has no "=".
     if (!nameComplete_) {
         if (length == 0) return 0;
-        FoldedTextEnd end = ReadFoldedText(data, length, used, '=', FoldRule::kJoin, name_, lineEnded_);
+        FoldedTextEnd end = ReadFoldedText(data, length, used, '=', FoldRule::kJoin, pendingName_, lineEnded_);
         if (end == FoldedTextEnd::kNeedMore) return used;
         if (end == FoldedTextEnd::kFieldEnd) {
             *listEnded = true;
             return used;
         }
+        pendingName_.MoveTo(name_);
         nameComplete_ = true;
         log::Text(log::kDetail, kEventParameterName, TextOrEmpty(name_.text()));
     }
     // The value, up to ";" or the end of its unfolded line. Quotes are not
     // recognised here.
-    FoldedTextEnd end = ReadFoldedText(data, length, used, ';', FoldRule::kKeepWhiteSpace, value_, lineEnded_);
+    FoldedTextEnd end = ReadFoldedText(data, length, used, ';', FoldRule::kKeepWhiteSpace, pendingValue_, lineEnded_);
     if (end == FoldedTextEnd::kNeedMore) return used;
     if (end == FoldedTextEnd::kFieldEnd) *listEnded = true;
+    pendingValue_.MoveTo(value_);
     valueComplete_ = true;
     Complete();
     return used;

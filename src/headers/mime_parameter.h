@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "headers/header_tokens.h"
 #include "headers/heap_string.h"
 #include "sinks/output_stream.h"
 
@@ -63,6 +64,10 @@ private:
     HeapString value_;
     HeapString charset_;
     HeapString language_;
+    // The name and the value while they are read; moved into name_ and
+    // value_ once complete.
+    PendingText pendingName_;
+    PendingText pendingValue_;
     bool nameComplete_ = false;
     bool valueComplete_ = false;
     // A line break has been read; the next byte decides between a fold and

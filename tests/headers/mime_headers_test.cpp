@@ -186,6 +186,21 @@ TEST(MIMEHeaders, ParsesArbitraryTextWithNulBytesLikeTheTextWithout) {
     }
 }
 
+// Names, values and parameters far longer than one scan step arrive whole,
+// whatever the cuts (they are gathered in pieces and kept once complete).
+TEST(MIMEHeaders, LongNamesValuesAndParametersArriveWhole) {
+    const std::string name = "X-" + std::string(100000, 'n');
+    const std::string value(3 * 1024 * 1024, 'v');
+    const std::string parameter(1024 * 1024, 'p');
+    const std::string text = name + ": " + value + "\r\nContent-Type: text/plain; name=\"" + parameter + "\"\r\n\r\n";
+    std::vector<size_t> cuts;
+    for (size_t at = 997; at < text.size(); at += 997) cuts.push_back(at);
+    for (const Fed& fed : {FeedWhole(text), FeedCut(text, cuts)}) {
+        EXPECT_TRUE(fed.complete);
+        EXPECT_EQ(fed.fields, name + "|" + value + "\nContent-Type|text/plain ;name=" + parameter + "\n");
+    }
+}
+
 TEST(MIMEHeaders, ConsumesNothingOnceComplete) {
     MIMEHeaders headers;
     const std::string text = "A: 1\r\n\r\nB: 2\r\n";

@@ -1,0 +1,147 @@
+// How decoding grows with hostile sizes: a header line without a line end,
+// many header fields, many parts and deep nesting, each at several sizes.
+// Google Benchmark fits the time against the size (expected: linear, O(N));
+// the counter peak_per_input_byte is the most memory the decode held at
+// once (live bytes from operator new) divided by the size of the message,
+// which must stay flat as the size grows.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "qvmime/qvmime.h"
+
+namespace {
+
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+
+// Each block carries its size in front of it.
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t n) {
+    auto* block = static_cast<unsigned char*>(std::malloc(n + kHeader));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, &n, sizeof n);
+    const size_t live = liveBytes += n;
+    size_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return block + kHeader;
+}
+
+void Free(void* p) noexcept {
+    if (p == nullptr) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    size_t n = 0;
+    std::memcpy(&n, block, sizeof n);
+    liveBytes -= n;
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, size_t) noexcept { Free(p); }
+void operator delete[](void* p, size_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+
+namespace {
+
+// The messages are built by appending: gcc's restrict warning misreads
+// chains of string concatenation.
+std::string LongHeaderLine(int64_t n) {
+    std::string message = "Subject: one\r\nX-Long: ";
+    message.append(static_cast<size_t>(n), 'x');
+    return message;
+}
+
+std::string ManyFields(int64_t n) {
+    std::string message;
+    for (int64_t i = 0; i < n; ++i) {
+        message += "X-";
+        message += std::to_string(i);
+        message += ": value\r\n";
+    }
+    message += "\r\nbody";
+    return message;
+}
+
+std::string ManyParts(int64_t n) {
+    std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int64_t i = 0; i < n; ++i) message += "--b\r\n\r\npart\r\n";
+    message += "--b--\r\n";
+    return message;
+}
+
+std::string DeepNesting(int64_t n) {
+    std::string message;
+    for (int64_t i = 0; i < n; ++i) {
+        const std::string number = std::to_string(i);
+        message += "Content-Type: multipart/mixed; boundary=b";
+        message += number;
+        message += "x\r\n\r\n--b";
+        message += number;
+        message += "x\r\n";
+    }
+    message += "\r\ninnermost\r\n";
+    for (int64_t i = n; i-- > 0;) {
+        message += "--b";
+        message += std::to_string(i);
+        message += "x--\r\n";
+    }
+    return message;
+}
+
+// Decodes the message built for state.range(0) into memory.
+void Decode(benchmark::State& state, std::string (*build)(int64_t)) {
+    const std::string message = build(state.range(0));
+    size_t peak = 0;
+    for (auto _ : state) {
+        const size_t before = liveBytes.load();
+        peakBytes = before;
+        QVMIME_HANDLE entity = QVMIMECreate();
+        QVMIMEDecodeMessageToBuffer(entity);
+        const QVMIME_BOOL decoded =
+            QVMIMEDecodeMessageFromBuffer(entity, message.data(), static_cast<QVMIME_U32>(message.size()));
+        QVMIMERelease(entity);
+        if (!decoded) state.SkipWithError("decode failed");
+        peak = peakBytes.load() - before;
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+    state.counters["peak_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(message.size());
+}
+
+void BM_LongHeaderLine(benchmark::State& state) { Decode(state, LongHeaderLine); }
+void BM_ManyHeaderFields(benchmark::State& state) { Decode(state, ManyFields); }
+void BM_ManyParts(benchmark::State& state) { Decode(state, ManyParts); }
+void BM_DeepNesting(benchmark::State& state) { Decode(state, DeepNesting); }
+
+}  // namespace
+
+BENCHMARK(BM_LongHeaderLine)->RangeMultiplier(4)->Range(1 << 20, 64 << 20)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyHeaderFields)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyParts)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepNesting)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
