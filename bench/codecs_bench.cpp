@@ -441,6 +441,15 @@ void BM_QuotedPrintableDecode_Stage(benchmark::State& s) {
 void BM_QuotedPrintableDecode_Reference(benchmark::State& s) {
     RunStage<ReferenceQuotedPrintableDecode>(s, QuotedPrintableText());
 }
+// The decoder as the library's own sinks use it: pieces gathered.
+class GatheringQuotedPrintableDecode : public MIMELibQuotedPrintableDecodeStream {
+public:
+    explicit GatheringQuotedPrintableDecode(MIMELibOutputStream* next)
+        : MIMELibQuotedPrintableDecodeStream(next, true) {}
+};
+void BM_QuotedPrintableDecode_Gathering(benchmark::State& s) {
+    RunStage<GatheringQuotedPrintableDecode>(s, QuotedPrintableText());
+}
 
 void BM_Base64Codec_Encode(benchmark::State& state) {
     const std::string& input = RandomBytes();
@@ -483,6 +492,7 @@ BENCHMARK(BM_QuotedPrintableEncode_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableEncode_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableDecode_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableDecode_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotedPrintableDecode_Gathering)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Codec_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Codec_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableCodec_Encode)->Unit(benchmark::kMillisecond);
@@ -500,7 +510,8 @@ bool ReferencesAgree() {
     same = same && qp.text == QuotedPrintableText() &&
            qp.writes == Collect<QuotedPrintableEncodeStream>(Latin1Prose()).writes;
     same = same && Collect<ReferenceQuotedPrintableDecode>(QuotedPrintableText()).text == Latin1Prose() &&
-           Collect<MIMELibQuotedPrintableDecodeStream>(QuotedPrintableText()).text == Latin1Prose();
+           Collect<MIMELibQuotedPrintableDecodeStream>(QuotedPrintableText()).text == Latin1Prose() &&
+           Collect<GatheringQuotedPrintableDecode>(QuotedPrintableText()).text == Latin1Prose();
     return same;
 }
 

@@ -324,6 +324,139 @@ inline uint32_t MIMELibQuotedPrintableDecodeStream::Pass(const uint8_t* bytes, u
     return last != 0 ? FlushGathered(1) : 0;
 }
 
+uint32_t MIMELibQuotedPrintableDecodeStream::DecodeGathering(const uint8_t*& p, const uint8_t* stop,
+                                                             uint32_t end, bool& endPassed) {
+    // The output is cut where Pass would cut it: the gathered bytes go when
+    // the next piece does not fit, and a run longer than the buffer goes on
+    // its own straight from the data.
+    uint8_t* out = gatherBuffer_ + gathered_;
+    uint8_t* const outStop = gatherBuffer_ + kGatherSize;
+    const uint8_t* q = p;
+    uint32_t code = 0;
+    bool pieceLast = false;  // the last step gave a piece still gathered
+    const auto makeRoom = [&](size_t n) __attribute__((always_inline)) {
+        if (n > static_cast<size_t>(outStop - out) && out > gatherBuffer_) {
+            gathered_ = static_cast<uint32_t>(out - gatherBuffer_);
+            out = gatherBuffer_;
+            code = FlushGathered(0);
+        }
+        return code;
+    };
+    while (q < stop) {
+        const uint8_t* escape = nullptr;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, stored before they are looked at: the
+        // bytes up to the first "=" are the run, the rest is overwritten.
+        const __m128i escapes = _mm_set1_epi8(static_cast<char>(kEscapeChar));
+        while (stop - q >= 16 && outStop - out >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, escapes)));
+            if (mask != 0) {
+                const unsigned run = static_cast<unsigned>(std::countr_zero(mask));
+                q += run;
+                out += run;
+                pieceLast = pieceLast || run > 0;
+                escape = q;
+                break;
+            }
+            q += 16;
+            out += 16;
+            pieceLast = true;
+        }
+#endif
+        if (escape == nullptr) {
+            // Near the end of the data or of the buffer, or a long run.
+            const uint8_t* const found = FindEscape(q, stop);
+            const uint8_t* const runStop = found != nullptr ? found : stop;
+            const auto run = static_cast<size_t>(runStop - q);
+            if (run > 0) {
+                if (makeRoom(run) != 0) {
+                    return code;
+                }
+                if (run > kGatherSize) {
+                    const uint32_t last = end != 0 && runStop == stop ? 1 : 0;
+                    endPassed = last != 0;
+                    pieceLast = false;
+                    if ((code = next_->Write(q, static_cast<uint32_t>(run), last)) != 0) {
+                        return code;
+                    }
+                } else {
+                    CopyBytes(out, q, static_cast<uint32_t>(run));
+                    out += run;
+                    pieceLast = true;
+                }
+                q = runStop;
+            }
+            if (found == nullptr) {
+                break;
+            }
+            escape = found;
+        }
+        // q is at an "=". Whole escapes only; the rest is left to Write.
+        if (stop - escape < 3) {
+            break;
+        }
+        const uint8_t first = escape[1];
+        const uint8_t second = escape[2];
+        const int8_t high = kHexValues[first];
+        const int8_t low = kHexValues[second];
+        if ((high | low) >= 0) {
+            if (makeRoom(1) != 0) {
+                return code;
+            }
+            *out++ = static_cast<uint8_t>(high << 4 | low);
+            q = escape + 3;
+            pieceLast = true;
+        } else if (first == '\n') {
+            q = escape + 2;
+            pieceLast = false;
+        } else if (IsSoftBreakSpace(first)) {
+            // "=" CR LF, or white space before the line end; anything else
+            // after the white space gives "=" and that byte.
+            const uint8_t* s = escape + 2;
+            while (s < stop && IsSoftBreakSpace(*s)) {
+                ++s;
+            }
+            if (s == stop) {
+                break;
+            }
+            q = s + 1;
+            if (*s == '\n') {
+                pieceLast = false;
+            } else {
+                if (makeRoom(2) != 0) {
+                    return code;
+                }
+                out[0] = kEscapeChar;
+                out[1] = *s;
+                out += 2;
+                pieceLast = true;
+            }
+        } else {
+            // Malformed: "=" and a hex digit pass with the byte after them,
+            // "=" and anything else pass as they are.
+            const size_t n = high >= 0 ? 3 : 2;
+            if (makeRoom(n) != 0) {
+                return code;
+            }
+            out[0] = kEscapeChar;
+            out[1] = first;
+            out[2] = second;
+            out += n;
+            q = escape + n;
+            pieceLast = true;
+        }
+    }
+    gathered_ = static_cast<uint32_t>(out - gatherBuffer_);
+    p = q;
+    if (q == stop && end != 0 && pieceLast) {
+        endPassed = true;
+        return FlushGathered(1);
+    }
+    return 0;
+}
+
 uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t length,
                                                    uint32_t end) {
     if (next_ == nullptr) {
@@ -343,6 +476,14 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
     };
     while (p < stop) {
         if (!inEscape_) {
+            if (gather_) {
+                if ((code = DecodeGathering(p, stop, end, endPassed)) != 0) {
+                    return code;
+                }
+                if (p == stop) {
+                    break;
+                }
+            }
             const uint8_t* const found = FindEscape(p, stop);
             const uint8_t* const runStop = found ? found : stop;
             if (runStop > p) {

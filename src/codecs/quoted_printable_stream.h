@@ -70,6 +70,12 @@ private:
     // Hands a piece on, or gathers it; last: the piece carries the end flag.
     uint32_t Pass(const uint8_t* bytes, uint32_t n, uint32_t last);
     uint32_t FlushGathered(uint32_t last);
+    // The gathering decoder's own loop, outside an escape: decodes from p
+    // into the gather buffer and stops at the end of the data or at an "="
+    // whose escape or soft line break the data does not hold whole, which
+    // the byte-wise steps of Write then take. The last piece carries the end
+    // flag as Pass would give it (endPassed then set).
+    uint32_t DecodeGathering(const uint8_t*& p, const uint8_t* stop, uint32_t end, bool& endPassed);
 
     MIMELibOutputStream* next_;  // not owned
     bool gather_ = false;

@@ -257,6 +257,20 @@ TEST(MIMELibQuotedPrintableDecodeStream, DecodesTheSameAcrossAnyCut) {
     }
 }
 
+// Text made of what a decoder meets: literal runs of any length and the
+// escapes, soft line breaks and malformed forms between them.
+std::string QuotedPrintableLike(size_t length, std::mt19937& random) {
+    static const char* const kForms[] = {
+        "=41", "=e9", "=Fa", "=0d", "=\r\n", "=\n", "= \t\r\n", "=\t\n", "=\r\r\n", "= x", "=\rq",
+        "=G1", "=4x", "=4\n", "==", "=", " \r\n", "\t\n", "\r\n", "\n", "\xe9"};
+    std::string s;
+    while (s.size() < length) {
+        s.append(std::uniform_int_distribution<size_t>(0, 40)(random), 'q');
+        s += kForms[std::uniform_int_distribution<size_t>(0, std::size(kForms) - 1)(random)];
+    }
+    return s;
+}
+
 // Gathering changes only how the bytes are cut: after every call the
 // gathering decoder has handed on exactly what the plain one has, in pieces
 // of at most kGatherSize bytes (a longer piece only when a run alone is
@@ -268,6 +282,7 @@ TEST(MIMELibQuotedPrintableDecodeStream, GatheringGivesTheSameBytesByEveryCallIn
     for (size_t length : {3u, 900u, 20000u}) {
         inputs.push_back(RandomFrom(malformed, length, random));
         inputs.push_back(Joined(Encode(RandomFrom(kTextMix, length, random))));
+        inputs.push_back(QuotedPrintableLike(length, random));
     }
     inputs.push_back(Repeat('r', 10000) + "=41" + Repeat('s', 3000));
     constexpr uint32_t kGather = MIMELibQuotedPrintableDecodeStream::kGatherSize;
