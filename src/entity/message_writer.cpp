@@ -269,27 +269,19 @@ uint32_t MIMEEntity::ContinueAfterPart(MIMELibOutputStream* stream) {
     return code;
 }
 
-void MIMEEntity::ResetWriteState() { ForgetOutput(nullptr); }
+void MIMEEntity::ResetWriteState() noexcept { ForgetOutput(nullptr); }
 
-void MIMEEntity::ForgetOutput(const MIMELibOutputStream* output) {
-    // An explicit stack: a tree built by a caller may be deeper than the
-    // call stack allows.
-    std::vector<MIMEEntity*> pending{this};
-    while (!pending.empty()) {
-        MIMEEntity* entity = pending.back();
-        pending.pop_back();
-        if (output == nullptr || entity->writeOutput_ == output) {
-            entity->DestroyStage();
-            entity->writeOutput_ = nullptr;
-            entity->awaitingPush_ = false;
-            entity->encodeRoot_ = false;
-        }
-        MIMEBodyParts& parts = entity->bodyParts_;
-        for (uint32_t i = 0; i < parts.count(); ++i) {
-            MIMEEntity* child = parts.GetAt(i);
-            if (child != nullptr) pending.push_back(child);
-        }
-    }
+void MIMEEntity::ForgetOutput(const MIMELibOutputStream* output) noexcept {
+    VisitTree(
+        [](MIMEEntity& entity, const void* context) {
+            const auto* forgotten = static_cast<const MIMELibOutputStream*>(context);
+            if (forgotten != nullptr && entity.writeOutput_ != forgotten) return;
+            entity.DestroyStage();
+            entity.writeOutput_ = nullptr;
+            entity.awaitingPush_ = false;
+            entity.encodeRoot_ = false;
+        },
+        output);
 }
 
 uint32_t MIMEEntity::EncodeInto(MIMELibOutputStream* stream) {

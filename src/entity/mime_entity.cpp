@@ -86,14 +86,20 @@ MIMEEntity::~MIMEEntity() {
 }
 
 void MIMEEntity::ClosePartFiles() noexcept {
+    VisitTree(
+        [](MIMEEntity& entity, const void*) {
+            if (entity.partFileSink_ != nullptr) entity.partFileSink_->Close();
+        },
+        nullptr);
+}
+
+void MIMEEntity::VisitTree(TreeVisitor visit, const void* context) noexcept {
     try {
-        // An explicit stack: a tree built by a caller may be deeper than the
-        // call stack allows.
         std::vector<MIMEEntity*> pending{this};
         while (!pending.empty()) {
             MIMEEntity* entity = pending.back();
             pending.pop_back();
-            if (entity->partFileSink_ != nullptr) entity->partFileSink_->Close();
+            visit(*entity, context);
             MIMEBodyParts& parts = entity->bodyParts_;
             for (uint32_t i = 0; i < parts.count(); ++i) {
                 MIMEEntity* child = parts.GetAt(i);
@@ -101,7 +107,16 @@ void MIMEEntity::ClosePartFiles() noexcept {
             }
         }
     } catch (const std::bad_alloc&) {
-        // Without room for the walk the files stay open; so may the folder.
+        // Entities visited before the failure are visited again: harmless.
+        VisitTreeRecursively(visit, context);
+    }
+}
+
+void MIMEEntity::VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept {
+    visit(*this, context);
+    for (uint32_t i = 0; i < bodyParts_.count(); ++i) {
+        MIMEEntity* child = bodyParts_.GetAt(i);
+        if (child != nullptr) child->VisitTreeRecursively(visit, context);
     }
 }
 

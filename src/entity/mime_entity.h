@@ -174,9 +174,17 @@ private:
     void DestroyStage();
     // Forgets every unfinished write in this entity and its descendants, so
     // that no pending part keeps a pointer to an output that goes away.
-    void ResetWriteState();
+    void ResetWriteState() noexcept;
     // The same for the entities of the tree that write into output only.
-    void ForgetOutput(const MIMELibOutputStream* output);
+    void ForgetOutput(const MIMELibOutputStream* output) noexcept;
+    // Calls visit(entity, context) for this entity and every descendant. The
+    // walk keeps its stack on the heap, since a tree built by a caller may be
+    // deeper than the call stack allows; when that stack cannot grow, the walk
+    // goes on by recursion instead, so it never throws (destructors use it).
+    // Visiting an entity twice must be harmless.
+    using TreeVisitor = void (*)(MIMEEntity& entity, const void* context);
+    void VisitTree(TreeVisitor visit, const void* context) noexcept;
+    void VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept;
     // Flushes, closes and destroys the output of an encode to a file.
     void CloseFileEncode();
     // Closes the part files still open in this tree (a decode that failed

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "entity/mime_entity.h"
+#include "entity/mime_stream.h"
 #include "entity_test_support.h"
 
 namespace qvmime {
@@ -96,6 +97,25 @@ TEST(OutOfMemory, PartFilesThatCannotBeMadeAreRefusedAndTheFolderStillGoes) {
         return entity->ParseData(Bytes(kMessage), Length(kMessage), 1);
     });
     for (const std::string& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
+// Releasing a message whose stream-fed part still waits for pushes makes the
+// part forget the message's output; with no memory left that must still
+// happen (a destructor cannot report a failure), and later pushes are
+// discarded instead of reaching the destroyed sink.
+TEST(OutOfMemory, ReleasingAMessageWithAWaitingPartNeedsNoMemory) {
+    static const uint8_t kBody[] = {'a', 'b', 'c'};
+    MIMEEntity* message = new MIMEEntity();
+    ASSERT_TRUE(message->AddPartFromBuffer(kBody, sizeof kBody));
+    auto* stream = new MIMEStream(message, MIMEStream::kAddPart);
+    ASSERT_TRUE(message->AddPartFromStream(stream));
+    ASSERT_EQ(message->EncodeToStream(IgnoreWrites, nullptr), 0x40EA0047u);  // waits at the part
+    {
+        qvmime::testing::FailingAllocations failing;
+        EXPECT_EQ(message->Release(), 0u);
+    }
+    EXPECT_EQ(stream->Write(kBody, sizeof kBody, 1), 0u);
+    delete stream;
 }
 
 }  // namespace
