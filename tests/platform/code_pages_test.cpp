@@ -79,6 +79,29 @@ TEST(CodePages, SizeQueryCountsTheTerminatorOfATerminatedText) {
     EXPECT_EQ(out[3], 0);
 }
 
+// Every conversion of a terminated text ends in exactly one terminator,
+// also where the converter would take the NUL for an invalid byte (UTF-7).
+TEST(CodePages, TerminatedTextEndsInOneTerminatorInEveryCodePage) {
+    const RoundTripCase cases[] = {
+        {65000, "+ZeVnLIqe-", QV_W("\u65E5\u672C\u8A9E")},
+        {65000, "a+AGE", QV_W("aa")},
+        {28591, "caf\xE9", QV_W("caf\u00E9")},
+        {50220, "\x1B$B$\"\x1B(B", QV_W("\u3042")},
+        {kUtf8, "\xE2\x82\xAC", QV_W("\u20AC")},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        if (!IsKnownCodePage(c.codePage)) continue;  // Wine lacks a few code pages
+        const WideText expected = WideText(c.text) + WideText(1, 0);
+        const int size = MultiByteToWide(c.codePage, c.bytes, -1, nullptr, 0);
+        ASSERT_EQ(size, static_cast<int>(expected.size()));
+        WideText out(expected.size(), 1);
+        ASSERT_EQ(MultiByteToWide(c.codePage, c.bytes, -1, out.data(), size), size);
+        EXPECT_EQ(Printable(out.c_str()), Printable(c.text));
+        EXPECT_EQ(out.back(), 0);
+    }
+}
+
 TEST(CodePages, TooSmallOutputFailsWith122) {
     WideChar wide[3];
     SetLastErrorValue(0);

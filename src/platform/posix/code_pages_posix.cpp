@@ -252,7 +252,10 @@ bool IsKnownCodePage(uint32_t codePage) { return IsUtf8(codePage) || IconvName(c
 
 static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
     if (BadArguments(src, srcLength, dst, dstUnits)) return 0;
-    const size_t n = srcLength == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcLength);
+    // A terminated text ends in exactly one terminator. It is added here, not
+    // converted: some converters (UTF-7) take a NUL for an invalid byte.
+    const bool terminated = srcLength == -1;
+    const size_t n = terminated ? std::strlen(src) : static_cast<size_t>(srcLength);
     std::u16string result;
     if (IsUtf8(codePage)) {
         DecodeUtf8(reinterpret_cast<const unsigned char*>(src), n, result);
@@ -263,6 +266,7 @@ static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, Wide
             return 0;
         }
     }
+    if (terminated) result.push_back(u'\0');
     return Deliver(result, dst, dstUnits);
 }
 
