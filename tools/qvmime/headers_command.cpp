@@ -63,7 +63,7 @@ int RunHeaders(const std::vector<std::string>& args) {
                 line += "=\"" + Printable(parameter.value) + "\"";
             }
             PrintLine(line);
-            std::string decoded = DecodedParameter({parameter}, parameter.name);
+            std::string decoded = DecodedParameter(entity, fields[i].name, parameter.name);
             PrintDecoded(parameter.value, decoded, "      ");
         }
     }

@@ -10,6 +10,7 @@
 #include "os_services.h"
 #include "output.h"
 #include "qvmime/qvmime.h"
+#include "qvmime/qvmime_util.h"
 #include "text_encoding.h"
 
 namespace qvmime::tool {
@@ -42,15 +43,6 @@ struct Source {
     std::unique_ptr<InputFile> input;
     QVMIME_STREAM stream = nullptr;
 };
-
-// Whether a file name can stand in a plain (quoted) parameter and come back
-// unchanged: printable ASCII without quote, backslash or semicolon (which
-// the parameter reader does not treat as quoted), no "=?" (it would read as
-// an encoded word) and no space at either end (it would be trimmed).
-bool IsPlainParameterValue(const std::string& name) {
-    return IsPrintableAscii(name) && name.find_first_of("\"\\;") == std::string::npos &&
-           name.find("=?") == std::string::npos && name.front() != ' ' && name.back() != ' ';
-}
 
 QVMIME_U32 QVMIME_CALL WriteToOutput(void* context, QVMIME_HANDLE, const QVMIME_BYTE* data, QVMIME_U32 length,
                                      QVMIME_U32) {
@@ -123,37 +115,20 @@ private:
                           const std::string& fileName) {
         uint32_t code = SetHeader(part, "Content-Type", type);
         if (code == 0 && fileName.empty()) {
-            code = SetParameter(part, "Content-Type", "charset", kTextCharset, nullptr);
-        }
-        if (code == 0 && !fileName.empty()) {
-            code = SetParameter(part, "Content-Type", "name", HeaderTextForParameter(fileName), nullptr);
+            code = SetParameter(part, "Content-Type", "charset", kTextCharset);
         }
         if (code == 0) code = SetHeader(part, "Content-Transfer-Encoding", encoding);
         if (code == 0 && !fileName.empty()) {
+            // Content-Disposition: attachment with the name in every form
+            // readers look for.
             code = SetHeader(part, "Content-Disposition", "attachment");
-            if (code == 0 && IsPlainParameterValue(fileName)) {
-                code = SetParameter(part, "Content-Disposition", "filename", fileName, nullptr);
-            } else if (code == 0) {
-                // The extended form: UTF-8, no language, percent escapes.
-                code = SetParameter(part, "Content-Disposition", "filename", PercentEncode(fileName), "utf-8");
-            }
+            if (code == 0 && !QVMIMEUtilSetFileName(part, fileName.c_str())) code = QVMIMEGetLastError();
         }
         return code;
     }
 
-    // The Content-Type name of older readers: as it is, or encoded words.
-    static std::string HeaderTextForParameter(const std::string& fileName) {
-        if (IsPlainParameterValue(fileName)) return fileName;
-        std::string words;
-        return EncodeHeaderWords(fileName, "utf-8", false, &words) ? words : PercentEncode(fileName);
-    }
-
-    uint32_t SetParameter(QVMIME_HANDLE part, const char* field, const char* name, const std::string& value,
-                          const char* charset) {
-        bool done = charset == nullptr
-                        ? QVMIMESetContentHeaderParam(part, field, name, value.c_str())
-                        : QVMIMESetContentHeaderParamEx(part, field, name, value.c_str(), charset, "");
-        return done ? 0 : QVMIMEGetLastError();
+    uint32_t SetParameter(QVMIME_HANDLE part, const char* field, const char* name, const char* value) {
+        return QVMIMESetContentHeaderParam(part, field, name, value) ? 0 : QVMIMEGetLastError();
     }
 
     QVMIME_HANDLE message_ = nullptr;
@@ -234,7 +209,8 @@ int RunPack(const std::vector<std::string>& args) {
         code = builder.SetHeader(message, "To", JoinAddresses(arguments.Values("--to")));
     }
     if (code == 0 && arguments.Has("--subject")) {
-        code = builder.SetHeader(message, "Subject", HeaderTextForMessage(arguments.Value("--subject"), false));
+        std::string subject = arguments.Value("--subject");
+        if (!QVMIMEUtilSetHeaderText(message, "Subject", subject.c_str())) code = QVMIMEGetLastError();
     }
     if (code == 0) code = builder.SetHeader(message, "Message-ID", std::string("<").append(UniqueToken()).append("@qvmime.invalid>"));
     if (code != 0) return ReportFailure("build", outPath, code);

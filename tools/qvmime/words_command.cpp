@@ -75,8 +75,10 @@ int RunWords(const std::vector<std::string>& args) {
     if (text.empty()) return ReportFailure("encode", text, QVMIME_ERROR_INVALID_PARAMETER);
     std::string charset = arguments.Value("--charset", kDefaultCharset);
     std::string words;
-    if (!EncodeHeaderWords(text, charset, arguments.Has("--q"), &words)) {
-        return ReportBadInput(text, "cannot be written in the character set '" + Printable(charset) + "'");
+    uint32_t code = EncodeHeaderWords(text, charset, arguments.Has("--q"), &words);
+    if (code != 0) {
+        return ReportBadInput(text, "cannot be written in the character set '" + Printable(charset) + "': " +
+                                        CodeInWords(code));
     }
     PrintLine(words);
     return kExitDone;
