@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 #include "platform/platform.h"
 
 namespace qvmime {
