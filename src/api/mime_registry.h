@@ -2,7 +2,7 @@
 // the transfer encoding chosen from them.
 #pragma once
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 #include "platform/content_type_registry.h"
 
 namespace qvmime {

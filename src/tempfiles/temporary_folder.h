@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 
 namespace qvmime {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codecs/base64_codec.h"
-#include "codecs/binary_data.h"
+#include "base/binary_data.h"
 #include "codecs/quoted_printable_stream.h"
 #include "headers/charset_table.h"
 #include "platform/charset_service.h"
