@@ -15,6 +15,10 @@
 
 #include "qvmime/qvmime.h"
 
+#ifdef _WIN32
+#include <windows.h>  // the system services these tests set up or watch
+#endif
+
 namespace {
 
 // Test processes of other builds may run at the same time and share the
