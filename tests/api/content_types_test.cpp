@@ -159,7 +159,7 @@ TEST_F(ContentTypes, FindsTheRegisteredTypeAndChoosesTheEncoding) {
         {Tagged("REPORT.QVTXT"), "text/plain", "quoted-printable"},
         {Tagged("C:\\mail\\page.QvHtm"), "text/html", "quoted-printable"},
         {Tagged("/home/a.b/picture.qvpng"), "image/png", "base64"},
-        {Tagged("note.qvupper"), "Text/Plain", "base64"},
+        {Tagged("note.qvupper"), "Text/Plain", "quoted-printable"},
         {Tagged("odd.qvslash"), "/nothing-before-the-slash", "binary"},
         {Tagged("bare.qvbare"), "text", "quoted-printable"},
         {Tagged("archive.tar.qvtxt"), "text/plain", "quoted-printable"},
