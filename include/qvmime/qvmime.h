@@ -49,9 +49,7 @@
 #ifndef QVMIME_QVMIME_H
 #define QVMIME_QVMIME_H
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include <stddef.h> /* wchar_t in C */
 
 #ifdef __cplusplus
 extern "C" {
@@ -163,8 +161,14 @@ typedef struct MIMEDecodeCallbacks {
 /* ---- Last-error value of the calling thread ----------------------------- */
 
 #ifdef _WIN32
+/* On Windows the last-error value is the system's own, read and set through
+ * kernel32. The two functions are declared here exactly as the system
+ * headers declare them, so that this header needs no other and may be
+ * included before or after <windows.h>. */
+__declspec(dllimport) unsigned long __stdcall GetLastError(void);
+__declspec(dllimport) void __stdcall SetLastError(unsigned long code);
 static __inline QVMIME_U32 QVMIMEGetLastError(void) { return (QVMIME_U32)GetLastError(); }
-static __inline void QVMIMESetLastError(QVMIME_U32 code) { SetLastError((DWORD)code); }
+static __inline void QVMIMESetLastError(QVMIME_U32 code) { SetLastError((unsigned long)code); }
 #else
 /* The calling thread's last-error value, as set by the last failing export. */
 QVMIME_API QVMIME_U32 QVMIME_CALL QVMIMEGetLastError(void);
