@@ -149,6 +149,7 @@ typedef struct MIMEDecodeCallbacks {
 #define MIMELIB_E_PART_IS_FILE       0xC0EA004Fu /* the content is held in a file */
 #define MIMELIB_E_PART_IS_MULTIPART  0xC0EA0050u /* the entity is multipart */
 #define MIMELIB_E_NO_CONTENT         0xC0EA0051u /* no content, or not of the kind asked for */
+#define MIMELIB_E_NO_FILE_NAME       0xC0EA0052u /* no free body-file name left in the folder */
 
 /* Decode parameters. */
 #define MIMELIB_DECODE_KEEP_RAW   1000u /* QVMIMESetDecodeParam: collect the raw text parsed */
@@ -384,7 +385,13 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE ent
 
 /* Decoded bodies go into new files in folder (created when missing; not
  * deleted by the library), or with a null folder in a new folder under the
- * temporary directory that goes with the entity. Errors: 6. */
+ * temporary directory that goes with the entity. Each body file is named
+ * "qv", one to four hexadecimal digits and ".TMP", is created exclusively
+ * (an existing name, a link included, is passed over and never followed) and
+ * is written through the handle of that create only. A folder holds at most
+ * 65,535 such names; a name is searched for with a bounded number of tries,
+ * and when none is free the decode fails with MIMELIB_E_NO_FILE_NAME.
+ * Errors: 6. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToFile(QVMIME_HANDLE entity, const char* folder);
 
 /* Decoded bodies go into memory (QVMIMEGetPartToBuffer). Errors: 6. */
@@ -396,7 +403,8 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToStream(QVMIME_HANDLE ent
                                                                const MIMEDecodeCallbacks* callbacks);
 
 /* Decodes the message in a file. Errors: 6, file-system codes, parser codes
- * (MIMELIB_E_NO_BOUNDARY, MIMELIB_E_CALLBACK_REFUSED, 8, output codes). */
+ * (MIMELIB_E_NO_BOUNDARY, MIMELIB_E_CALLBACK_REFUSED, MIMELIB_E_NO_FILE_NAME,
+ * 8, output codes). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromFile(QVMIME_HANDLE entity, const char* path);
 
 /* Decodes the message in a buffer. Errors: 6, parser codes. */

@@ -164,9 +164,10 @@ uint32_t MIMEEntity::StartLeafBody() {
     }
     if (decodeTarget_.onOpenPart != nullptr) {
         void* partContext = nullptr;
+        openFailure_ = 0;
         if (decodeTarget_.onOpenPart(decodeTarget_.context, this, &partContext) == 0) {
             log::Event(log::kWarning, kEventCallbackRefused);
-            return MIMELIB_E_CALLBACK_REFUSED;
+            return openFailure_ != 0 ? openFailure_ : MIMELIB_E_CALLBACK_REFUSED;
         }
         if (decodeTarget_.onWrite == &WritePartSink) {
             // The library's own target: its part context is the part's sink,
