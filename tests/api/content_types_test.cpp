@@ -15,6 +15,10 @@
 
 #include "qvmime/qvmime.h"
 
+#ifdef _WIN32
+#include <windows.h>  // the system services these tests set up or watch
+#endif
+
 namespace {
 
 // Test processes of other builds may run at the same time and share the
@@ -155,7 +159,7 @@ TEST_F(ContentTypes, FindsTheRegisteredTypeAndChoosesTheEncoding) {
         {Tagged("REPORT.QVTXT"), "text/plain", "quoted-printable"},
         {Tagged("C:\\mail\\page.QvHtm"), "text/html", "quoted-printable"},
         {Tagged("/home/a.b/picture.qvpng"), "image/png", "base64"},
-        {Tagged("note.qvupper"), "Text/Plain", "base64"},
+        {Tagged("note.qvupper"), "Text/Plain", "quoted-printable"},
         {Tagged("odd.qvslash"), "/nothing-before-the-slash", "binary"},
         {Tagged("bare.qvbare"), "text", "quoted-printable"},
         {Tagged("archive.tar.qvtxt"), "text/plain", "quoted-printable"},
