@@ -267,9 +267,15 @@ TEST(MessageParserTest, HandlesEdgeCases) {
         {"EpilogueDelimiterStartsAnotherPart",
          "Content-Type: multipart/mixed; boundary=X\n\n--X\n\nA\n--X--\nepilogue\n--X\n\nB\n--X--\n",
          "[Content-Type]=[multipart/mixed]\nmultipart 2\n  body{A} ends 1\n  body{B} ends 1\n"},
-        {"RestOfDelimiterLineIgnored",
-         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X  trailing\r\n\r\nA\r\n--Xy\r\n\r\nB\r\n--X--\r\n",
-         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  body{A} ends 1\n  body{B} ends 1\n"},
+        {"DelimiterLineEndsInWhiteSpaceOnly",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X  \r\n\r\nA\r\n--Xy\r\n\r\nB\r\n--X-- \t\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{A\r\n--Xy\r\n\r\nB} ends 1\n"},
+        {"NestedBoundaryBeginningWithItsParentsStaysNested",
+         "Content-Type: multipart/mixed; boundary=\"=_abc\"\r\n\r\n--=_abc\r\n"
+         "Content-Type: multipart/alternative; boundary=\"=_abc_alt\"\r\n\r\n--=_abc_alt\r\n\r\nplain\r\n"
+         "--=_abc_alt\r\n\r\nhtml\r\n--=_abc_alt--\r\n--=_abc\r\n\r\nfile\r\n--=_abc--\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  [Content-Type]=[multipart/alternative]\n  multipart 2\n"
+         "    body{plain} ends 1\n    body{html} ends 1\n  body{file} ends 1\n"},
         {"UnknownEncodingPassesUnchanged",
          "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 a\n",
          "[Content-Transfer-Encoding]=[x-uuencode]\nbody{begin 644 a\n} ends 1\n"},
