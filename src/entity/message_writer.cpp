@@ -9,7 +9,7 @@
 
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
-#include "entity/buffered_output_stream.h"
+#include "sinks/buffered_output_stream.h"
 #include "entity/mime_entity.h"
 #include "entity/result_codes.h"
 #include "headers/mime_field.h"

@@ -14,11 +14,11 @@
 
 #include <cstdint>
 
-#include "codecs/binary_data.h"
+#include "base/binary_data.h"
 #include "entity/boundary_scanner.h"
 #include "entity/mime_body_parts.h"
 #include "entity/smart_buffer.h"
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 #include "headers/mime_headers.h"
 #include "sinks/buffer_output_stream.h"
 #include "sinks/file_output_stream.h"
@@ -248,6 +248,9 @@ private:
     // callback would close it.
     MIMELibOutputStream* directPartSink_ = nullptr;
     DecodeCallbacks decodeTarget_;
+    // The code a refusal of the library's own open callback reports instead
+    // of MIMELIB_E_CALLBACK_REFUSED (0: none).
+    uint32_t openFailure_ = 0;
     bool entityAnnounced_ = false;
     MIMEEntity* currentChild_ = nullptr;
     MIMELibBufferOutputStream* rawCapture_ = nullptr;

@@ -1,6 +1,6 @@
 #include "sinks/buffer_output_stream.h"
 
-#include "codecs/short_copy.h"
+#include "base/short_copy.h"
 
 namespace qvmime {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "codecs/binary_data_list.h"
+#include "base/binary_data_list.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "codecs/binary_data.h"
-#include "headers/object_list.h"
+#include "base/binary_data.h"
+#include "base/object_list.h"
 
 namespace qvmime {
 

@@ -1,4 +1,4 @@
-#include "codecs/binary_data.h"
+#include "base/binary_data.h"
 
 #include <cstring>
 
