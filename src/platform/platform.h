@@ -38,6 +38,17 @@ void SetLastErrorValue(uint32_t code);
 void* AllocZeroed(size_t bytes);
 void FreeBlock(void* block);
 
+// ---- Large byte storage ----
+// Storage for blocks of kLargeStorageSize bytes and more, of its own
+// mapping: its bytes read as zero until written, and it goes back to the
+// system whole, so that a large output costs few page faults (on Linux it
+// is aligned and advised for huge pages where the system offers them).
+// Null when the system has no memory for it. Give it back with the same
+// size; the caller wipes what it wrote first.
+constexpr size_t kLargeStorageSize = size_t{1} << 20;
+void* AllocateLargeStorage(size_t bytes);
+void ReleaseLargeStorage(void* storage, size_t bytes);
+
 // ---- Code pages ----
 constexpr uint32_t kAnsiCodePage = 0;  // CP_ACP; UTF-8 on Linux
 
