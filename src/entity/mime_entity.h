@@ -168,7 +168,8 @@ private:
     // Writer helpers (message_writer.cpp).
     uint32_t WriteLeaf(MIMELibOutputStream* stream);
     uint32_t WriteFileContent();
-    uint32_t WriteBufferContent();
+    // base64: the stage is a Base64EncodeStream.
+    uint32_t WriteBufferContent(bool base64);
     uint32_t WriteMemoryContent();
     // Destroys the writer's encoding stage, if any.
     void DestroyStage();
