@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "headers/object_list.h"
+#include "base/object_list.h"
 #include "log/log.h"
 #include "sinks/buffer_output_stream.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/binary_data.h"
+#include "base/binary_data.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime_fuzz {

@@ -197,9 +197,8 @@ QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilConvertFromUtf16(const char* ch
 /* ---- Bodies ------------------------------------------------------------- */
 
 /* A decoded text body (decoded into memory, or into a file) as an UTF-8 out
- * text, converted from its charset parameter: none means us-ascii; 8-bit
- * bytes in us-ascii text, or text in an unknown character set, are read as
- * UTF-8 when they are well-formed UTF-8, else as windows-1252.
+ * text, converted from its charset parameter by the rules of
+ * QVMIMEUtilConvertTextToUtf8.
  * Errors: 6, 87, MIMEUTIL_E_NOT_TEXT (multipart, no content, or a stream),
  * file-system codes, 234. */
 QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilGetTextBody(QVMIME_HANDLE entity, char* out,
@@ -207,6 +206,15 @@ QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilGetTextBody(QVMIME_HANDLE entit
 /* QVMIMEUtilGetTextBody as UTF-16. */
 QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilGetTextBodyW(QVMIME_HANDLE entity, QVMIME_WCHAR* out,
                                                               QVMIME_U32* length);
+
+/* dataLength bytes of a text body labelled with charset (null or "" for
+ * none) as an UTF-8 out text: none means us-ascii; 8-bit bytes in us-ascii
+ * text, or text in an unknown character set, are read as UTF-8 when they are
+ * well-formed UTF-8, else as windows-1252. For bodies that arrive in pieces
+ * (decoded to callbacks). Errors: 87, 234. */
+QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilConvertTextToUtf8(const char* charset, const void* data,
+                                                                   QVMIME_U32 dataLength, char* out,
+                                                                   QVMIME_U32* length);
 
 /* dataLength bytes of text with every bare LF and bare CR turned into CR LF
  * (a CR LF stays), as out bytes with a zero byte after them, for a text

@@ -2,7 +2,7 @@
 // the transfer encoding chosen from them.
 #pragma once
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 #include "platform/content_type_registry.h"
 
 namespace qvmime {
@@ -48,7 +48,7 @@ constexpr uint32_t kExtensionRoom = 256;
 bool ContentTypeOfFileName(const char* fileName, HeapString& out);
 
 // "quoted-printable" when the registered type of the name's extension is
-// exactly "text", "base64" for any other non-empty registered type with a
+// "text" (in any case), "base64" for any other non-empty registered type with a
 // type part, "binary" otherwise (also for a null name).
 HeapString BestEncodingOfFileName(const char* fileName);
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 #include "platform/platform.h"
 
 namespace qvmime::api {

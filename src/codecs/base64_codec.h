@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/binary_data.h"
+#include "base/binary_data.h"
 
 namespace qvmime {
 

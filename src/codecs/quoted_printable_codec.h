@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "codecs/binary_data.h"
+#include "base/binary_data.h"
 
 namespace qvmime {
 

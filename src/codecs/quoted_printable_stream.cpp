@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "codecs/short_copy.h"
+#include "base/short_copy.h"
 
 namespace qvmime {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "headers/heap_string.h"
-#include "headers/object_list.h"
+#include "base/heap_string.h"
+#include "base/object_list.h"
 
 namespace qvmime {
 

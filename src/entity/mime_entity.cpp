@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "entity/buffered_output_stream.h"
+#include "sinks/buffered_output_stream.h"
 #include "entity/mime_stream.h"
 #include "headers/mime_field.h"
 #include "platform/live_objects.h"

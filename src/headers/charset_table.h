@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 
 namespace qvmime {
 

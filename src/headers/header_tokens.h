@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 
 namespace qvmime {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "headers/header_tokens.h"
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 #include "headers/mime_parameters.h"
 #include "sinks/output_stream.h"
 

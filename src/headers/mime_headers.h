@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "headers/mime_field.h"
-#include "headers/object_list.h"
+#include "base/object_list.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {

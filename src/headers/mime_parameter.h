@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "headers/header_tokens.h"
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "headers/mime_parameter.h"
-#include "headers/object_list.h"
+#include "base/object_list.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {

@@ -1,16 +1,31 @@
 // The memory sink: collects everything written in blocks that grow with the
-// output up to 64000 bytes (see BinaryDataList::Append).
+// output up to 64000 bytes (see BinaryDataList::Append); once it holds a
+// mebibyte, in blocks of 4 MiB of large storage, which a large output fills
+// with few page faults and copies out with few copies.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-#include "codecs/binary_data_list.h"
+#include "base/binary_data_list.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {
 
 class MIMELibBufferOutputStream : public MIMELibOutputStream {
 public:
+    // The block size once the output is large: 4 MiB of storage, slack
+    // included.
+    static constexpr uint32_t kLargeOutput = uint32_t{1} << 20;
+    static constexpr uint32_t kLargeBlockSize = (uint32_t{4} << 20) - BinaryData::kSlack;
+
+    MIMELibBufferOutputStream() = default;
+    // Counts what was copied into the last block, so that it is wiped too.
+    ~MIMELibBufferOutputStream() override;
+    MIMELibBufferOutputStream(const MIMELibBufferOutputStream&) = delete;
+    MIMELibBufferOutputStream& operator=(const MIMELibBufferOutputStream&) = delete;
+
     uint32_t Close() override { return 1; }
     // Always 0, except ERROR_NOT_ENOUGH_MEMORY (8) when the total would reach
     // 4 GiB: the count is 32-bit and must never wrap. The bytes are packed
@@ -19,11 +34,20 @@ public:
     uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
     // With a buffer: copies min(total, *length) bytes from the start, sets
     // *length to the total and returns the bytes copied. Without one: sets
-    // *length to the total and returns 0.
+    // *length to the total and returns 0. Held bodies are made in their
+    // places.
     virtual uint32_t CopyOut(uint8_t* buffer, uint32_t* length);
 
+    // From now on the sink takes the bodies offered to Hold, which then
+    // count in the total at their place in the output.
+    void HoldBodies() { holdsBodies_ = true; }
+    // Takes the body when HoldBodies was called and the total stays below
+    // 4 GiB.
+    bool Hold(std::unique_ptr<HeldBody>& body) override;
+
     uint32_t GetTotalSize();
-    // The blocks, complete; the next write finds the last block anew.
+    // The written bytes' blocks, complete (held bodies are not in them);
+    // the next write finds the last block anew.
     BinaryDataList& blocks();
 
 private:
@@ -33,8 +57,17 @@ private:
     void SyncLastBlock();
     void ArmLastBlock();
 
+    // A held body and the number of written bytes before it.
+    struct HeldPiece {
+        uint64_t after;
+        std::unique_ptr<HeldBody> body;
+    };
+
     BinaryDataList blocks_;
     uint64_t written_ = 0;  // bytes counted into the blocks' lengths
+    std::vector<HeldPiece> held_;
+    uint64_t heldBytes_ = 0;
+    bool holdsBodies_ = false;
     // The free storage of the last block that writes fill directly, while it
     // lasts and the total stays below 4 GiB; null and 0 when not armed.
     BinaryData* lastBlock_ = nullptr;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 
 namespace qvmime {
 

@@ -95,11 +95,16 @@ TEST(DecodeEncodedWords, DecodesRealSubjectsInTheirCharsets) {
         {"=?gb2312?B?xOO6w6Osu7bTrbLOvNO74dLp?=", u"你好，欢迎参加会议"},
         {"=?big5?B?wWPF6aSkpOW0+rjVtmyl8w==?=", u"繁體中文測試郵件"},
         // The subject of a real Japanese message, folded into two words; the
-        // fold's line break and space stay between them.
+        // fold between them goes.
         {"=?ISO-2022-JP?B?GyRCRnxLXDhsJWEhPCVrJUYlOSVIGyhCICh0ZXN0aW5nIEph?=\r\n "
          "=?ISO-2022-JP?B?cGFuZXNlIGVtYWlscyk=?=",
-         u"日本語メールテスト (testing Ja\r\n panese emails)"},
-        {"Re: =?UTF-8?B?0J/RgNC40LLQtdGC?= =?Iso-8859-1?q?caf=E9?=", u"Re: Привет café"},
+         u"日本語メールテスト (testing Japanese emails)"},
+        {"Re: =?UTF-8?B?0J/RgNC40LLQtdGC?= =?Iso-8859-1?q?caf=E9?=", u"Re: Приветcafé"},
+        // Long subjects that mail programs split into words in the middle of
+        // a character.
+        {"=?UTF-8?B?0J/RgNC40A==?=\r\n =?UTF-8?B?stC10YI=?=", u"Привет"},
+        {"=?utf-8?Q?=D0=9E=D1=82=D1=87=D1=91=D1?=\r\n\t=?utf-8?Q?=82_.pdf?=", u"Отчёт .pdf"},
+        {"=?shift_jis?B?iQ==?= =?shift_jis?B?74s=?= =?shift_jis?B?Yw==?=", u"会議"},
     };
     for (const SubjectCase& c : cases) {
         const Decoded decoded = Decode(c.subject);
@@ -120,9 +125,16 @@ TEST(DecodeEncodedWords, FollowsTheWordFindingRules) {
         {"Q underscore is a space", "=?utf-8?Q?Caf=C3=A9_au_lait?=", u"Café au lait"},
         {"escaped underscore stays", "=?utf-8?Q?snake=5Fcase?=", u"snake_case"},
         {"escape right after the letter", "=?iso-8859-1?Q?=E9t=E9?=", u"été"},
-        {"lower-case letters", "=?utf-8?b?SGk=?= =?utf-8?q?there?=", u"Hi there"},
-        {"adjacent words keep what is between",
-         "=?utf-8?B?b25l?= =?utf-8?B?dHdv?=\t=?utf-8?B?dGhyZWU=?=x=?utf-8?B?Zm91cg==?=", u"one two\tthreexfour"},
+        {"lower-case letters", "=?utf-8?b?SGk=?= =?utf-8?q?_there?=", u"Hi there"},
+        {"white space between words goes, other text stays",
+         "=?utf-8?B?b25l?= =?utf-8?B?dHdv?=\t=?utf-8?B?dGhyZWU=?=x=?utf-8?B?Zm91cg==?= \r\n =?utf-8?Q?five?=",
+         u"onetwothreexfourfive"},
+        {"white space next to plain text stays", "a =?utf-8?Q?b?= c =?utf-8?Q?d?=\r\n e", u"a b c d\r\n e"},
+        {"B and Q words in one charset join their bytes", "=?utf-8?B?0J/R?= =?UTF-8?Q?=80?=", u"Пр"},
+        {"a word of another letter is plain text", "=?utf-8?Q?a?= =?utf-8?X?b?= =?utf-8?Q?c?=", u"a utf-8?X?b c"},
+        {"a dropped word takes the white space around it",
+         "=?utf-8?Q?a?= =?x-no-such-set?Q?b?= =?utf-8?Q?c?=", u"ac"},
+        {"each word ends at its zero byte", "=?utf-8?Q?a=00b?= =?utf-8?Q?c?=", u"ac"},
         {"unknown charset drops its word", "before =?x-no-such-set?Q?gone?= after", u"before  after"},
         {"other letter keeps the inner text", "see =?utf-8?X?abc?= here", u"see utf-8?X?abc here"},
         {"letter followed by more characters", "=?utf-8?Bxyz?SGk=?=", u"Hi"},
@@ -227,7 +239,7 @@ TEST(EncodeEncodedWord, BuildsOneWordWithEitherEncoding) {
         {".dot-first %&'()*+,/:;<>", "x", QVMIME_ENCODING_Q, "=?x?Q?.dot-first_%&'()*+,/:;<>?="},
         {"caf\xC3\xA9\x7F", "UTF-8", QVMIME_ENCODING_Q, "=?UTF-8?Q?caf=C3=A9=7F?="},
         {"verbatim", "", QVMIME_ENCODING_B, "=??B?dmVyYmF0aW0=?="},
-        {"verbatim", "no such set", QVMIME_ENCODING_Q, "=?no such set?Q?verbatim?="},
+        {"verbatim", "no-such-set", QVMIME_ENCODING_Q, "=?no-such-set?Q?verbatim?="},
     };
     for (const Case& c : cases) {
         const Encoded encoded = Encode(c.text, c.charset, c.encoding);
@@ -261,11 +273,18 @@ TEST(EncodeEncodedWord, RejectsBadArgumentsWithCode87AndSmallBuffersWith234) {
         {nullptr, "utf-8", QVMIME_ENCODING_B, &length}, {"x", nullptr, QVMIME_ENCODING_Q, &length},
         {"", "utf-8", QVMIME_ENCODING_B, &length},      {"", "utf-8", QVMIME_ENCODING_Q, &length},
         {"x", "utf-8", 2, &length},                     {"x", "utf-8", QVMIME_ENCODING_B, nullptr},
+        // A character set that could end the word, the field or the block.
+        {"x", "utf-8?Q?x?=\r\nBcc: a@b", QVMIME_ENCODING_Q, &length},
+        {"x", "no such set", QVMIME_ENCODING_B, &length},
+        {"x", "\r\n", QVMIME_ENCODING_B, &length},
     };
     for (const Case& c : cases) {
         QVMIMESetLastError(0);
+        length = 100;
+        std::memset(buffer, 'z', sizeof buffer);
         EXPECT_EQ(QVMIMEEncodeEncodedWord(c.text, c.charset, c.encoding, buffer, c.length), 0);
         EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(buffer[0], 'z');  // nothing written
     }
 
     // "=?utf-8?B?SGk=?=" has 16 characters and needs 17.

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "codecs/binary_data.h"
-#include "codecs/binary_data_list.h"
+#include "base/binary_data.h"
+#include "base/binary_data_list.h"
 #include "support/failing_allocator.h"
 
 namespace qvmime {

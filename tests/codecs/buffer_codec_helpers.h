@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codecs/binary_data.h"
+#include "base/binary_data.h"
 
 namespace qvmime::testing {
 

@@ -7,7 +7,7 @@
 #include "entity/mime_entity.h"
 #include "entity/result_codes.h"
 #include "entity_test_support.h"
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 
 namespace qvmime {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "headers/heap_string.h"
-#include "headers/object_list.h"
+#include "base/heap_string.h"
+#include "base/object_list.h"
 #include "support/failing_allocator.h"
 #include "support/wide_text.h"
 

@@ -25,6 +25,13 @@ std::string DecodedParameter(QVMIME_HANDLE entity, const std::string& field, con
     });
 }
 
+std::string TextBodyToUtf8(const std::string& bytes, const std::string& charset) {
+    return ReadOutText([&](char* out, QVMIME_U32* length) {
+        return QVMIMEUtilConvertTextToUtf8(charset.c_str(), bytes.data(), static_cast<QVMIME_U32>(bytes.size()), out,
+                                           length);
+    });
+}
+
 std::string NameOfPart(QVMIME_HANDLE entity) {
     return ReadOutText([&](char* out, QVMIME_U32* length) { return QVMIMEUtilGetFileName(entity, out, length); });
 }

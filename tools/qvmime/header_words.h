@@ -19,6 +19,10 @@ std::string DecodeHeaderText(std::string_view text);
 // there is none.
 std::string DecodedParameter(QVMIME_HANDLE entity, const std::string& field, const std::string& parameter);
 
+// A text body's bytes as UTF-8, converted from its charset parameter by
+// the companion library's rules for text bodies.
+std::string TextBodyToUtf8(const std::string& bytes, const std::string& charset);
+
 // The name a part gives for its content, decoded, not yet made safe. Empty
 // when it has none.
 std::string NameOfPart(QVMIME_HANDLE entity);

@@ -5,6 +5,7 @@
 #include "header_words.h"
 #include "output.h"
 #include "qvmime/qvmime.h"
+#include "qvmime/qvmime_util.h"
 #include "text_encoding.h"
 
 namespace qvmime::tool {
@@ -76,9 +77,12 @@ int RunWords(const std::vector<std::string>& args) {
     std::string charset = arguments.Value("--charset", kDefaultCharset);
     std::string words;
     uint32_t code = EncodeHeaderWords(text, charset, arguments.Has("--q"), &words);
+    if (code == MIMEUTIL_E_UNKNOWN_CHARSET || code == QVMIME_ERROR_INVALID_PARAMETER) {
+        return ReportUsage("words", "unknown character set '" + Printable(charset) + "'");
+    }
     if (code != 0) {
-        return ReportBadInput(text, "cannot be written in the character set '" + Printable(charset) + "': " +
-                                        CodeInWords(code));
+        return ReportBadInput(text, "has characters that the character set '" + Printable(charset) +
+                                        "' cannot hold");
     }
     PrintLine(words);
     return kExitDone;

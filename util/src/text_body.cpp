@@ -121,22 +121,29 @@ uint32_t ReadTextBody(QVMIME_HANDLE entity, std::string* text) {
     std::optional<std::vector<Parameter>> parameters;
     code = ReadFieldParameters(entity, "Content-Type", &parameters);
     if (code != 0) return code;
-    std::string charset = kDefaultCharset;
+    std::string charset;
     if (parameters) {
         std::optional<std::string> declared = DecodeParameter(*parameters, "charset", std::string_view());
-        if (declared && !TrimSpace(*declared).empty()) charset = std::string(TrimSpace(*declared));
+        if (declared) charset = *declared;
     }
+    *text = TextToUtf8(bytes, charset);
+    return 0;
+}
+
+std::string TextToUtf8(std::string_view bytes, std::string_view charset) {
+    charset = TrimSpace(charset);
+    if (charset.empty()) charset = kDefaultCharset;
     bool asciiOnly = true;
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80) asciiOnly = false;
     }
     if (IsAsciiName(charset)) {
         // US-ASCII text with 8-bit bytes: labelled wrongly, so guessed.
-        *text = asciiOnly ? bytes : EightBitToUtf8(bytes, kEightBitFallback);
-        return 0;
+        return asciiOnly ? std::string(bytes) : EightBitToUtf8(bytes, kEightBitFallback);
     }
-    if (CharsetToUtf8(bytes, charset, text) != 0) *text = EightBitToUtf8(bytes, kEightBitFallback);
-    return 0;
+    std::string text;
+    if (CharsetToUtf8(bytes, charset, &text) != 0) text = EightBitToUtf8(bytes, kEightBitFallback);
+    return text;
 }
 
 std::string CanonicalLineEnds(std::string_view text) {

@@ -17,6 +17,9 @@ uint32_t ReadDecodedBody(QVMIME_HANDLE entity, std::string* bytes);
 // of ReadDecodedBody, or 234 for a file of 4 GiB or more.
 uint32_t DecodedBodySize(QVMIME_HANDLE entity, uint32_t* size);
 
+// A text body's bytes as UTF-8, by the rules of QVMIMEUtilConvertTextToUtf8.
+std::string TextToUtf8(std::string_view bytes, std::string_view charset);
+
 // The decoded body as UTF-8, by the rules of QVMIMEUtilGetTextBody.
 uint32_t ReadTextBody(QVMIME_HANDLE entity, std::string* text);
 

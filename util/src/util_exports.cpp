@@ -237,6 +237,15 @@ QVMIME_BOOL QVMIME_CALL QVMIMEUtilGetTextBodyW(QVMIME_HANDLE entity, QVMIME_WCHA
     });
 }
 
+QVMIME_BOOL QVMIME_CALL QVMIMEUtilConvertTextToUtf8(const char* charset, const void* data, QVMIME_U32 dataLength,
+                                                    char* out, QVMIME_U32* length) {
+    return RunExport([&]() -> uint32_t {
+        if (data == nullptr && dataLength > 0) return kInvalidParameter;
+        std::string_view bytes(static_cast<const char*>(data), data == nullptr ? 0 : dataLength);
+        return CopyOutText(TextToUtf8(bytes, charset == nullptr ? "" : charset), out, length);
+    });
+}
+
 QVMIME_BOOL QVMIME_CALL QVMIMEUtilCanonicalizeText(const void* data, QVMIME_U32 dataLength, void* out,
                                                    QVMIME_U32* length) {
     return RunExport([&]() -> uint32_t {

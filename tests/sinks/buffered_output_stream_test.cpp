@@ -1,11 +1,11 @@
-#include "entity/buffered_output_stream.h"
+#include "sinks/buffered_output_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "entity_test_support.h"
+#include "support/write_recorder.h"
 
 namespace qvmime {
 namespace {

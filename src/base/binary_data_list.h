@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "codecs/binary_data.h"
-#include "headers/object_list.h"
+#include "base/binary_data.h"
+#include "base/object_list.h"
 
 namespace qvmime {
 
@@ -45,6 +45,10 @@ public:
     // would reach 4 GiB; WouldOverflow tells the second case apart. Out of
     // memory throws before anything changes.
     bool Append(const void* bytes, uint32_t n);
+    // The same, with a new block of at least blockSize bytes (plus slack)
+    // instead of the growing size: for writers that know their output is
+    // large.
+    bool Append(const void* bytes, uint32_t n, uint32_t blockSize);
     bool WouldOverflow(uint32_t n);
     BinaryData* FindMatching(const BinaryData& key);
 

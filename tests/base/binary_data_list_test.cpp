@@ -1,4 +1,4 @@
-#include "codecs/binary_data_list.h"
+#include "base/binary_data_list.h"
 
 #include <gtest/gtest.h>
 

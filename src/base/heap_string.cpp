@@ -1,4 +1,4 @@
-#include "headers/heap_string.h"
+#include "base/heap_string.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "entity/buffered_output_stream.h"
+#include "sinks/buffered_output_stream.h"
 
 #include <cstring>
 

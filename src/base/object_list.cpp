@@ -1,4 +1,4 @@
-#include "headers/object_list.h"
+#include "base/object_list.h"
 
 namespace qvmime {
 
