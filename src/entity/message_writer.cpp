@@ -133,9 +133,11 @@ uint32_t MIMEEntity::WriteLeaf(MIMELibOutputStream* stream) {
     awaitingPush_ = false;
     writeOutput_ = stream;
     HeapString encoding;
+    bool base64 = false;
     if (GetHeader(kTransferEncoding, encoding) && !encoding.IsNull()) {
         log::Text(log::kTrace, kEventTransferEncoding, encoding.text());
         if (encoding.CompareNoCase("base64") == 0) {
+            base64 = true;
             writeStage_ = new Base64EncodeStream(stream);
         } else if (encoding.CompareNoCase("quoted-printable") == 0) {
             writeStage_ = new QuotedPrintableEncodeStream(stream);
@@ -145,7 +147,7 @@ uint32_t MIMEEntity::WriteLeaf(MIMELibOutputStream* stream) {
     if (filePath_ != nullptr) {
         code = WriteFileContent();
     } else if (bufferData_ != nullptr && bufferLength_ != 0) {
-        code = WriteBufferContent();
+        code = WriteBufferContent(base64);
     } else if (contentKind_ == kContentBuffer && memorySink_ != nullptr) {
         code = WriteMemoryContent();
     } else if (stream_ != nullptr) {
@@ -200,8 +202,23 @@ uint32_t MIMEEntity::WriteFileContent() {
     return code;
 }
 
-uint32_t MIMEEntity::WriteBufferContent() {
+uint32_t MIMEEntity::WriteBufferContent(bool base64) {
     log::Event(log::kTrace, kEventBufferContent);
+    if (base64 || writeStage_ == nullptr) {
+        // A memory sink may keep the body as the caller's bytes and make its
+        // text when it is read out: it is then copied once, into the reader's
+        // buffer.
+        std::unique_ptr<HeldBody> held;
+        if (base64) {
+            held = std::make_unique<HeldBase64Body>(bufferData_, bufferLength_);
+        } else {
+            held = std::make_unique<HeldBytes>(bufferData_, bufferLength_);
+        }
+        if (writeOutput_->Hold(held)) {
+            log::Event(log::kTrace, kEventContentWritten);
+            return 0;
+        }
+    }
     MIMELibOutputStream* head = writeStage_ != nullptr ? writeStage_ : writeOutput_;
     // Straight from the caller's buffer through the stage: no copy.
     uint32_t code = head->Write(bufferData_, bufferLength_, writeStage_ != nullptr ? 1 : 0);
@@ -348,6 +365,8 @@ uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
         ResetWriteState();  // may throw: the sink is not the entity's yet
         MIMELibBufferOutputStream* sink = made.release();
         encodeMemorySink_ = sink;
+        // Bodies from callers' buffers stay theirs until they are copied out.
+        sink->HoldBodies();
         uint32_t code = EncodeInto(sink);
         if (code != 0) {
             if (code != codes::kPending) log::Number(log::kFailure, kEventEncodeBufferFailed, code);
