@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace qvmime {
 
@@ -15,7 +16,17 @@ public:
     // Delivers length bytes (data is not read when length is 0). end marks the
     // last write of a body or of a whole output. Returns 0 or an error code;
     // callers stop at the first non-zero code and pass it up unchanged.
-    virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) = 0;
+    [[nodiscard]] virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) = 0;
 };
+
+// Closes a stream before deleting it: an owner that lets go of a sink, also
+// on the way out of an exception, never leaves its target open.
+struct CloseAndDelete {
+    void operator()(MIMELibOutputStream* stream) const {
+        stream->Close();
+        delete stream;
+    }
+};
+using OwnedOutputStream = std::unique_ptr<MIMELibOutputStream, CloseAndDelete>;
 
 }  // namespace qvmime

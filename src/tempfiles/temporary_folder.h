@@ -35,6 +35,8 @@ public:
     // A new, empty, uniquely named file ("qv" + hex + ".TMP") in the folder.
     virtual bool NewTempFileName(WideHeapString& out);
     virtual bool IsOwned() const { return owned_; }
+    // Owned, and made on disk: its deletion has files to wait for.
+    bool HoldsFolder() const { return owned_ && !pending_ && !path_.IsEmpty(); }
 
     const WideHeapString& path() const;
 
