@@ -49,9 +49,7 @@
 #ifndef QVMIME_QVMIME_H
 #define QVMIME_QVMIME_H
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include <stddef.h> /* wchar_t in C */
 
 #ifdef __cplusplus
 extern "C" {
@@ -152,6 +150,7 @@ typedef struct MIMEDecodeCallbacks {
 #define MIMELIB_E_PART_IS_FILE       0xC0EA004Fu /* the content is held in a file */
 #define MIMELIB_E_PART_IS_MULTIPART  0xC0EA0050u /* the entity is multipart */
 #define MIMELIB_E_NO_CONTENT         0xC0EA0051u /* no content, or not of the kind asked for */
+#define MIMELIB_E_NO_FILE_NAME       0xC0EA0052u /* no free body-file name left in the folder */
 
 /* Decode parameters. */
 #define MIMELIB_DECODE_KEEP_RAW   1000u /* QVMIMESetDecodeParam: collect the raw text parsed */
@@ -164,8 +163,14 @@ typedef struct MIMEDecodeCallbacks {
 /* ---- Last-error value of the calling thread ----------------------------- */
 
 #ifdef _WIN32
+/* On Windows the last-error value is the system's own, read and set through
+ * kernel32. The two functions are declared here exactly as the system
+ * headers declare them, so that this header needs no other and may be
+ * included before or after <windows.h>. */
+__declspec(dllimport) unsigned long __stdcall GetLastError(void);
+__declspec(dllimport) void __stdcall SetLastError(unsigned long code);
 static __inline QVMIME_U32 QVMIMEGetLastError(void) { return (QVMIME_U32)GetLastError(); }
-static __inline void QVMIMESetLastError(QVMIME_U32 code) { SetLastError((DWORD)code); }
+static __inline void QVMIMESetLastError(QVMIME_U32 code) { SetLastError((unsigned long)code); }
 #else
 /* The calling thread's last-error value, as set by the last failing export. */
 QVMIME_API QVMIME_U32 QVMIME_CALL QVMIMEGetLastError(void);
@@ -388,8 +393,13 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE ent
 
 /* Decoded bodies go into new files in folder (created when missing; not
  * deleted by the library), or with a null folder in a new folder under the
- * temporary directory that goes with the entity. Errors: 6, 170 (from a
- * callback of an encode or decode of the tree). */
+ * temporary directory that goes with the entity. Each body file is named
+ * "qv", one to four hexadecimal digits and ".TMP", is created exclusively
+ * (an existing name, a link included, is passed over and never followed) and
+ * is written through the handle of that create only. A folder holds at most
+ * 65,535 such names; a name is searched for with a bounded number of tries,
+ * and when none is free the decode fails with MIMELIB_E_NO_FILE_NAME.
+ * Errors: 6, 170 (from a callback of an encode or decode of the tree). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToFile(QVMIME_HANDLE entity, const char* folder);
 
 /* Decoded bodies go into memory (QVMIMEGetPartToBuffer). Errors: 6, 170. */
@@ -402,7 +412,8 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToStream(QVMIME_HANDLE ent
 
 /* Decodes the message in a file. Errors: 6, 170 (from a callback of an
  * encode or decode of the tree), file-system codes, parser codes
- * (MIMELIB_E_NO_BOUNDARY, MIMELIB_E_CALLBACK_REFUSED, 8, output codes). */
+ * (MIMELIB_E_NO_BOUNDARY, MIMELIB_E_CALLBACK_REFUSED, MIMELIB_E_NO_FILE_NAME,
+ * 8, output codes). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromFile(QVMIME_HANDLE entity, const char* path);
 
 /* Decodes the message in a buffer. Errors: 6, 170, parser codes. */

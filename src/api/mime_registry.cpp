@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "headers/media_type.h"
+
 namespace qvmime {
 namespace {
 
@@ -74,7 +76,7 @@ HeapString BestEncodingOfFileName(const char* fileName) {
     HeapString subtype;
     if (ContentTypeOfFileName(fileName, contentType) && !contentType.IsEmpty() &&
         SplitContentType(contentType, type, subtype)) {
-        return HeapString(std::strcmp(type.text() != nullptr ? type.text() : "", kTextType) == 0
+        return HeapString(MediaNameIs(type.text(), kTextType)
                               ? kQuotedPrintableEncoding
                               : kBase64Encoding);
     }

@@ -48,7 +48,7 @@ constexpr uint32_t kExtensionRoom = 256;
 bool ContentTypeOfFileName(const char* fileName, HeapString& out);
 
 // "quoted-printable" when the registered type of the name's extension is
-// exactly "text", "base64" for any other non-empty registered type with a
+// "text" (in any case), "base64" for any other non-empty registered type with a
 // type part, "binary" otherwise (also for a null name).
 HeapString BestEncodingOfFileName(const char* fileName);
 

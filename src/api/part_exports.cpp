@@ -139,6 +139,8 @@ QVMIME_BOOL QVMIME_CALL QVMIMEGetPart(QVMIME_HANDLE handle, QVMIME_U32 index, ch
             // A name buffer too small for the name gets as much of it as
             // fits and a NUL; the length reported is the whole path's.
             uint32_t room = *nameLength;
+            // An empty name (a path ending in a separator) is still ended.
+            if (name != nullptr && room > 0) name[0] = '\0';
             CopyStringPlain(fileName, static_cast<uint32_t>(stored->text() + stored->GetLength() - fileName),
                             name, &room);
             *nameLength = stored->GetLength();

@@ -1,6 +1,7 @@
 #include "base/binary_data.h"
 
 #include <cstring>
+#include <new>
 
 namespace qvmime {
 
@@ -14,9 +15,24 @@ void Wipe(uint8_t* bytes, uint32_t n) {
     __asm__ __volatile__("" : : "r"(bytes) : "memory");
 }
 
-void Discard(uint8_t* bytes, uint32_t n) {
-    Wipe(bytes, n);
-    delete[] bytes;
+bool IsLarge(uint32_t capacity) { return capacity >= platform::kLargeStorageSize; }
+
+uint8_t* NewStorage(uint32_t capacity) {
+    if (!IsLarge(capacity)) return new uint8_t[capacity];
+    void* storage = platform::AllocateLargeStorage(capacity);
+    if (storage == nullptr) throw std::bad_alloc();
+    return static_cast<uint8_t*>(storage);
+}
+
+// Wipes the dirty bytes of storage and gives it back.
+void Discard(uint8_t* bytes, uint32_t capacity, uint32_t dirty) {
+    if (bytes == nullptr) return;
+    Wipe(bytes, dirty);
+    if (IsLarge(capacity)) {
+        platform::ReleaseLargeStorage(bytes, capacity);
+    } else {
+        delete[] bytes;
+    }
 }
 
 }  // namespace
@@ -27,44 +43,56 @@ BinaryData::BinaryData(const void* bytes, uint32_t n) {
 
 BinaryData::BinaryData(const BinaryData& other) {
     if (other.storage_ == nullptr) return;
-    storage_ = new uint8_t[other.capacity_];
-    std::memcpy(storage_, other.storage_, other.capacity_);
+    storage_ = NewStorage(other.capacity_);
+    written_ = other.DirtyBytes();
+    std::memcpy(storage_, other.storage_, written_);
     capacity_ = other.capacity_;
     length_ = other.length_;
 }
 
-BinaryData::~BinaryData() { Discard(storage_, capacity_); }
+BinaryData::~BinaryData() { Discard(storage_, capacity_, DirtyBytes()); }
 
-// New storage of newCapacity bytes holding the first keep bytes of the old.
-// Allocates before it changes anything, so std::bad_alloc leaves the block
-// as it was.
+uint32_t BinaryData::DirtyBytes() const {
+    if (!IsLarge(capacity_)) return capacity_;
+    return written_ < capacity_ ? written_ : capacity_;
+}
+
+// New storage of newCapacity bytes holding the first keep bytes of the old
+// (of large storage, no more than may have been written). Allocates before
+// it changes anything, so std::bad_alloc leaves the block as it was.
 void BinaryData::Replace(uint32_t newCapacity, uint32_t keep) {
-    auto* fresh = new uint8_t[newCapacity];
+    auto* fresh = NewStorage(newCapacity);
+    const uint32_t dirty = DirtyBytes();
+    if (keep > dirty) keep = dirty;
     if (keep > 0) std::memcpy(fresh, storage_, keep);
-    Discard(storage_, capacity_);
+    Discard(storage_, capacity_, dirty);
     storage_ = fresh;
     capacity_ = newCapacity;
+    written_ = keep;
 }
 
 bool BinaryData::SetLength(uint32_t n) {
     if (n >= kSizeLimit) return false;
     if (n == 0) {
-        Wipe(storage_, capacity_);
+        Wipe(storage_, DirtyBytes());
+        written_ = 0;
         length_ = 0;
         return true;
     }
     if (n > capacity_) Replace(n + kSlack, capacity_);
     length_ = n;
+    MarkWritten(n);
     return true;
 }
 
 bool BinaryData::Reserve(uint32_t n) {
     if (n >= kSizeLimit) return false;
     if (n == 0) {
-        Discard(storage_, capacity_);
+        Discard(storage_, capacity_, DirtyBytes());
         storage_ = nullptr;
         capacity_ = 0;
         length_ = 0;
+        written_ = 0;
         return true;
     }
     if (n + kSlack == capacity_) return true;
@@ -103,9 +131,11 @@ bool BinaryData::TakeFrom(BinaryData& source) {
     storage_ = source.storage_;
     capacity_ = source.capacity_;
     length_ = source.length_;
+    written_ = source.written_;
     source.storage_ = nullptr;
     source.capacity_ = 0;
     source.length_ = 0;
+    source.written_ = 0;
     return true;
 }
 
@@ -120,6 +150,7 @@ const char* BinaryData::AsString() {
     if (storage_ == nullptr) return nullptr;
     if (length_ + 1u > capacity_) Replace(length_ + 1 + kSlack, length_);
     storage_[length_] = 0;
+    MarkWritten(length_ + 1);
     return reinterpret_cast<const char*>(storage_);
 }
 
@@ -128,6 +159,7 @@ const WideChar* BinaryData::AsWideString() {
     if (length_ + 2u > capacity_) Replace(length_ + 2 + kSlack, length_);
     storage_[length_] = 0;
     storage_[length_ + 1] = 0;
+    MarkWritten(length_ + 2);
     return reinterpret_cast<const WideChar*>(storage_);
 }
 

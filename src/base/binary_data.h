@@ -1,5 +1,8 @@
 // BinaryData: an owned, growable block of bytes. Storage grows to exactly the
 // needed size plus 20 bytes and is zero-filled before it is given back.
+// Storage of platform::kLargeStorageSize bytes or more comes from the
+// platform's large storage, whose bytes read as zero until written: only
+// what may have been written is wiped and copied.
 //
 // Out of memory: growing throws std::bad_alloc before anything changes, so
 // the block keeps its old content.
@@ -42,8 +45,15 @@ public:
 
 private:
     void Replace(uint32_t newCapacity, uint32_t keep);
+    // The bytes from the start of the storage that may differ from zero:
+    // all of it for small storage.
+    uint32_t DirtyBytes() const;
+    void MarkWritten(uint32_t n) {
+        if (n > written_) written_ = n;
+    }
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;
+    uint32_t written_ = 0;  // the most bytes from the start ever content (or its terminator)
     uint8_t* storage_ = nullptr;
 };
 

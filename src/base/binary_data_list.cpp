@@ -113,7 +113,9 @@ bool BinaryDataList::WouldOverflow(uint32_t n) {
     return total_ + n >= kTotalLimit;
 }
 
-bool BinaryDataList::Append(const void* bytes, uint32_t n) {
+bool BinaryDataList::Append(const void* bytes, uint32_t n) { return Append(bytes, n, 0); }
+
+bool BinaryDataList::Append(const void* bytes, uint32_t n, uint32_t blockSize) {
     if (n == 0) return true;
     if (bytes == nullptr) return false;
     platform::LockHolder hold(lock());
@@ -140,7 +142,7 @@ bool BinaryDataList::Append(const void* bytes, uint32_t n) {
     const uint64_t twiceLast = last != nullptr ? uint64_t{2} * last->capacity() : 0;
     const auto grown = static_cast<uint32_t>(std::clamp<uint64_t>(twiceLast, kFirstBlockSize, kBlockSize));
     auto block = std::make_unique<BinaryData>();
-    block->Reserve(std::max(rest, grown));
+    block->Reserve(std::max({rest, grown, std::min(blockSize, BinaryData::kSizeLimit - 1)}));
     AppendNode(block.get());
     if (room > 0) last->Append(data, room);
     block.release()->Append(data + room, rest);

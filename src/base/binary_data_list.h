@@ -45,6 +45,10 @@ public:
     // would reach 4 GiB; WouldOverflow tells the second case apart. Out of
     // memory throws before anything changes.
     bool Append(const void* bytes, uint32_t n);
+    // The same, with a new block of at least blockSize bytes (plus slack)
+    // instead of the growing size: for writers that know their output is
+    // large.
+    bool Append(const void* bytes, uint32_t n, uint32_t blockSize);
     bool WouldOverflow(uint32_t n);
     BinaryData* FindMatching(const BinaryData& key);
 

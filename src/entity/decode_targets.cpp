@@ -7,6 +7,7 @@
 #include "entity/result_codes.h"
 #include "log/log.h"
 #include "platform/live_objects.h"
+#include "tempfiles/unique_names.h"
 
 namespace qvmime {
 
@@ -64,18 +65,28 @@ uint32_t MIMEEntity::OpenPartFile(void* /*context*/, void* entity, void** partCo
     MIMEEntity* part = LiveEntity(entity);
     if (part == nullptr || partContext == nullptr) return 0;
     try {
-        WideHeapString name;
-        if (!part->temporaryFolder_.NewTempFileName(name)) return 0;
-        // Open may throw too (its path conversion allocates): the sink is
-        // owned here until the part takes it.
+        // The sink exists before the file, so that a file once made always
+        // has an owner that closes it.
         auto sink = std::make_unique<MIMELibFileOutputStream>();
-        if (!sink->Open(name.text())) return 0;
-        std::unique_ptr<HeapString> path;
-        try {
-            path = std::make_unique<HeapString>(name.text());
-        } catch (...) {
+        WideHeapString name;
+        platform::FileHandle file = platform::kInvalidFile;
+        // The file is created exclusively and written through the handle of
+        // that create: it is never opened again by its path, so nothing put
+        // in the folder meanwhile can redirect the body.
+        const uint32_t code = part->temporaryFolder_.NewTempFile(name, &file);
+        if (code != 0) {
+            // A folder without a free name is told apart from a refusal.
+            if (code == unique_names::kNoFreeName) part->openFailure_ = code;
+            return 0;
+        }
+        sink->Adopt(file);
+        // A body file whose path the part cannot hold would stay behind
+        // unknown: it goes again.
+        std::unique_ptr<HeapString> path(new (std::nothrow) HeapString(name.text()));
+        if (path == nullptr || path->IsNull()) {
             sink->Close();
-            throw;
+            platform::RemoveFile(name.text());
+            return 0;
         }
         // A part decoded again gets a new file; the old one stays in the folder.
         if (part->partFileSink_ != nullptr) {

@@ -9,6 +9,7 @@
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
 #include "entity/mime_entity.h"
+#include "headers/media_type.h"
 #include "log/log.h"
 #include "qvmime/qvmime.h"
 
@@ -33,8 +34,7 @@ constexpr uint32_t kEventClosingDelimiter = 160;
 // a leaf, so that crafted input cannot exhaust the stack.
 constexpr uint32_t kMaxMultipartDepth = 64;
 
-constexpr char kMultipartPrefix[] = "multipart/";
-constexpr size_t kMultipartPrefixLength = sizeof(kMultipartPrefix) - 1;
+constexpr char kMultipartType[] = "multipart";
 
 // Completes a header block that the input left unfinished: the first line
 // break ends the last field's line, the second is the empty line.
@@ -130,8 +130,7 @@ uint32_t MIMEEntity::StartBody() {
             log::Event(log::kWarning, kEventNoContentType);
         } else {
             const char* value = field->GetValue();
-            if (value != nullptr && std::strncmp(value, kMultipartPrefix, kMultipartPrefixLength) == 0 &&
-                depth_ <= kMaxMultipartDepth) {
+            if (HasMediaType(value, kMultipartType) && depth_ <= kMaxMultipartDepth) {
                 contentKind_ = kContentMultipart;
                 if (!field->GetParameter("boundary", boundary_)) {
                     log::Event(log::kFailure, kEventNoBoundary);
@@ -165,9 +164,10 @@ uint32_t MIMEEntity::StartLeafBody() {
     }
     if (decodeTarget_.onOpenPart != nullptr) {
         void* partContext = nullptr;
+        openFailure_ = 0;
         if (decodeTarget_.onOpenPart(decodeTarget_.context, this, &partContext) == 0) {
             log::Event(log::kWarning, kEventCallbackRefused);
-            return MIMELIB_E_CALLBACK_REFUSED;
+            return openFailure_ != 0 ? openFailure_ : MIMELIB_E_CALLBACK_REFUSED;
         }
         if (decodeTarget_.onWrite == &WritePartSink) {
             // The library's own target: its part context is the part's sink,

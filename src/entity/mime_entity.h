@@ -264,6 +264,9 @@ private:
     // callback would close it.
     MIMELibOutputStream* directPartSink_ = nullptr;
     DecodeCallbacks decodeTarget_;
+    // The code a refusal of the library's own open callback reports instead
+    // of MIMELIB_E_CALLBACK_REFUSED (0: none).
+    uint32_t openFailure_ = 0;
     bool entityAnnounced_ = false;
     MIMEEntity* currentChild_ = nullptr;
     MIMELibBufferOutputStream* rawCapture_ = nullptr;

@@ -1,7 +1,8 @@
 // The content types that the system registers for file-name extensions. On
 // Windows the registry: the key HKEY_CLASSES_ROOT\<extension> and its value
 // "Content Type". On Linux the system's media-type table: the file named by
-// QVMIME_MIME_TYPES, else /etc/mime.types, read anew for every lookup, with
+// QVMIME_MIME_TYPES, else /etc/mime.types, parsed once and parsed again only
+// when the file changed (another file, size or modification time), with
 // extensions matched without regard to case as registry keys are.
 #pragma once
 

@@ -38,6 +38,17 @@ void SetLastErrorValue(uint32_t code);
 void* AllocZeroed(size_t bytes);
 void FreeBlock(void* block);
 
+// ---- Large byte storage ----
+// Storage for blocks of kLargeStorageSize bytes and more, of its own
+// mapping: its bytes read as zero until written, and it goes back to the
+// system whole, so that a large output costs few page faults (on Linux it
+// is aligned and advised for huge pages where the system offers them).
+// Null when the system has no memory for it. Give it back with the same
+// size; the caller wipes what it wrote first.
+constexpr size_t kLargeStorageSize = size_t{1} << 20;
+void* AllocateLargeStorage(size_t bytes);
+void ReleaseLargeStorage(void* storage, size_t bytes);
+
 // ---- Code pages ----
 constexpr uint32_t kAnsiCodePage = 0;  // CP_ACP; UTF-8 on Linux
 
@@ -60,9 +71,14 @@ constexpr FileHandle kInvalidFile = -1;
 uint32_t OpenFileForRead(const char* path, FileHandle* file);
 // Creates or truncates a file for writing, not shared.
 uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file);
+// Creates a new file for writing, not shared, exclusively: when anything of
+// that name exists, a link included, it fails with 80 (file exists) and
+// follows nothing. Mode 0600 on Linux. Returns 0 or the error code.
+uint32_t CreateNewFile(const WideChar* path, FileHandle* file);
 // Reads up to n bytes; *read 0 at the end of the file. Returns 0 or a code.
 uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read);
-// Writes n bytes with one call. Returns 0 or a code (112 disk full...).
+// Writes n bytes, continuing short writes. Returns 0 or a code (112 disk
+// full...; 29 when the system writes nothing without an error).
 uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n);
 // The file's size in bytes. Returns 0 or a code.
 uint32_t GetSizeOfFile(FileHandle file, uint64_t* size);

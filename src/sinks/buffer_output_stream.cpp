@@ -11,6 +11,8 @@ constexpr uint64_t kTotalLimit = uint64_t{1} << 32;
 
 }  // namespace
 
+MIMELibBufferOutputStream::~MIMELibBufferOutputStream() { SyncLastBlock(); }
+
 // Decoders write many small pieces (an escape, a run between two), so the
 // common write only copies: the room left holds both the last block's free
 // storage (writes must leave it more room than they take, as
@@ -34,7 +36,8 @@ uint32_t MIMELibBufferOutputStream::WriteNewBlock(const uint8_t* data, uint32_t 
     if (written_ + length >= kTotalLimit) return kErrorNotEnoughMemory;
     if (data == nullptr) return 0;
     lastBlock_ = nullptr;  // until the list has taken the bytes
-    if (blocks_.Append(data, length)) written_ += length;
+    const uint32_t blockSize = written_ + length >= kLargeOutput ? kLargeBlockSize : 0;
+    if (blocks_.Append(data, length, blockSize)) written_ += length;
     ArmLastBlock();
     return 0;
 }

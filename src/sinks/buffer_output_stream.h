@@ -1,5 +1,7 @@
 // The memory sink: collects everything written in blocks that grow with the
-// output up to 64000 bytes (see BinaryDataList::Append).
+// output up to 64000 bytes (see BinaryDataList::Append); once it holds a
+// mebibyte, in blocks of 4 MiB of large storage, which a large output fills
+// with few page faults and copies out with few copies.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,17 @@ namespace qvmime {
 
 class MIMELibBufferOutputStream : public MIMELibOutputStream {
 public:
+    // The block size once the output is large: 4 MiB of storage, slack
+    // included.
+    static constexpr uint32_t kLargeOutput = uint32_t{1} << 20;
+    static constexpr uint32_t kLargeBlockSize = (uint32_t{4} << 20) - BinaryData::kSlack;
+
+    MIMELibBufferOutputStream() = default;
+    // Counts what was copied into the last block, so that it is wiped too.
+    ~MIMELibBufferOutputStream() override;
+    MIMELibBufferOutputStream(const MIMELibBufferOutputStream&) = delete;
+    MIMELibBufferOutputStream& operator=(const MIMELibBufferOutputStream&) = delete;
+
     uint32_t Close() override { return 1; }
     // Always 0, except ERROR_NOT_ENOUGH_MEMORY (8) when the total would reach
     // 4 GiB: the count is 32-bit and must never wrap. The bytes are packed

@@ -23,4 +23,10 @@ bool MIMELibFileOutputStream::Open(const WideChar* path) {
     return file_ != platform::kInvalidFile;
 }
 
+void MIMELibFileOutputStream::Adopt(platform::FileHandle file) {
+    Close();
+    file_ = file;
+    lastOpenError_ = 0;
+}
+
 }  // namespace qvmime

@@ -16,6 +16,9 @@ public:
     // Creates or truncates the file. The platform's code of a failure is kept
     // in lastOpenError().
     virtual bool Open(const WideChar* path);
+    // Writes to a file opened elsewhere from now on (closing one still open);
+    // the sink closes it.
+    void Adopt(platform::FileHandle file);
 
     bool IsOpen() const { return file_ != platform::kInvalidFile; }
     uint32_t lastOpenError() const { return lastOpenError_; }

@@ -1,31 +1,16 @@
 #include "tempfiles/temporary_folder.h"
 
 #include <new>
-#include <vector>
 
 #include "platform/platform.h"
 #include "tempfiles/path_routines.h"
+#include "tempfiles/unique_names.h"
 
 namespace qvmime {
 
 namespace {
 
-constexpr WideChar kNamePrefix[] = {'q', 'v', 0};
-constexpr WideChar kDot = '.';
-// Names tried before giving up when folders of those names exist already.
-constexpr int kFolderAttempts = 64;
-constexpr uint32_t kErrorFileExists = 80;
-constexpr uint32_t kErrorAlreadyExists = 183;
-
-// The path without its extension (".TMP"), in place.
-void DropExtension(WideChar* path) {
-    WideChar* dot = nullptr;
-    for (WideChar* p = path; *p != 0; ++p) {
-        if (*p == kDot) dot = p;
-        if (*p == platform::kPathSeparator) dot = nullptr;
-    }
-    if (dot != nullptr) *dot = 0;
-}
+constexpr uint32_t kErrorPathNotFound = 3;
 
 }  // namespace
 
@@ -94,45 +79,21 @@ bool TemporaryFolder::GetPath(WideHeapString& out) const {
     return true;
 }
 
-bool TemporaryFolder::NewTempFileName(WideHeapString& out) {
+uint32_t TemporaryFolder::NewTempFile(WideHeapString& out, platform::FileHandle* file) {
     Resolve();
-    if (path_.IsEmpty() || !out.ReservePathBuffer()) return false;
-    return platform::MakeTempFileName(path_.text(), kNamePrefix, out.mutable_text());
+    if (path_.IsEmpty()) return kErrorPathNotFound;
+    return unique_names::CreateUniqueFile(path_.text(), out, file);
 }
 
-// The folder is named after a unique temporary file ("qv" + hex + ".TMP")
-// without its extension and is created here, exclusively. The file is kept
-// until the folder exists, so its number stays taken meanwhile; when a
-// folder of that name exists already, the file is kept longer and the next
-// number tried, so that two live folders never share a name.
+// The folder ("qv" + hex) is created exclusively under the temporary
+// directory: a name taken by a file or folder is passed over, so that two
+// live folders never share a name and nothing is reserved on the way.
 bool TemporaryFolder::GenerateFolderPath() {
     path_.Release();
     WideHeapString tempDir;
     if (!tempDir.ReservePathBuffer() || platform::GetTempDirectory(tempDir.mutable_text()) == 0) return false;
     CreateDirectoryPath(tempDir.text());
-
-    std::vector<WideHeapString> heldFiles;
-    heldFiles.reserve(kFolderAttempts);  // may throw, but before any file is made
-    bool made = false;
-    for (int attempt = 0; attempt < kFolderAttempts && !made; ++attempt) {
-        WideHeapString file;
-        if (!file.ReservePathBuffer() || !platform::MakeTempFileName(tempDir.text(), kNamePrefix, file.mutable_text())) {
-            break;
-        }
-        WideHeapString folder(file.text());
-        DropExtension(folder.mutable_text());
-        heldFiles.push_back(file);
-        if (folder.IsEmpty()) break;
-        if (platform::MakeFolder(folder.text())) {
-            path_.Assign(folder);
-            made = !path_.IsEmpty();
-            break;
-        }
-        const uint32_t error = platform::GetLastErrorValue();
-        if (error != kErrorAlreadyExists && error != kErrorFileExists) break;
-    }
-    for (const WideHeapString& file : heldFiles) platform::RemoveFile(file.text());
-    return made;
+    return unique_names::CreateUniqueFolder(tempDir.text(), path_) == 0;
 }
 
 }  // namespace qvmime

@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "base/heap_string.h"
+#include "platform/platform.h"
 
 namespace qvmime {
 
 class TemporaryFolder {
 public:
     // An owned folder ("qv" + hex digits) that is generated and created on
-    // first need: path(), GetPath and NewTempFileName make it, so it exists
+    // first need: path(), GetPath and NewTempFile make it, so it exists
     // whenever anything asks for it, and an entity that never needs a folder
     // costs no file-system work.
     TemporaryFolder();
@@ -32,8 +33,11 @@ public:
     // generated folder) and creates it with its missing parents.
     virtual bool SetFolder(const WideChar* path, bool owned);
     virtual bool GetPath(WideHeapString& out) const;
-    // A new, empty, uniquely named file ("qv" + hex + ".TMP") in the folder.
-    virtual bool NewTempFileName(WideHeapString& out);
+    // A new, empty, uniquely named file ("qv" + hex + ".TMP") in the folder,
+    // created exclusively and kept open for writing: *file is its handle, out
+    // its path. Returns 0 or the code of unique_names::CreateUniqueFile (no
+    // folder: 3, path not found).
+    virtual uint32_t NewTempFile(WideHeapString& out, platform::FileHandle* file);
     virtual bool IsOwned() const { return owned_; }
     // Owned, and made on disk: its deletion has files to wait for.
     bool HoldsFolder() const { return owned_ && !pending_ && !path_.IsEmpty(); }

@@ -65,31 +65,75 @@ void AppendAnsi(std::string_view text, WideText& out) {
     AppendConverted(platform::kAnsiCodePage, std::string(text).c_str(), out);
 }
 
-// Decodes one inner text (charset "?" letter ... "?" encoded text) into out.
-void AppendWord(std::string_view inner, WideText& out) {
+// One word's inner text (charset "?" letter ... "?" encoded text) taken
+// apart. A B or Q word carries its decoded bytes, cut at their first zero
+// byte, as the word ends there.
+struct Word {
+    bool encoded = false;  // letter B or Q
+    std::string charset;
+    std::string bytes;
+};
+
+Word ReadWord(std::string_view inner) {
     const size_t firstMark = inner.find('?');
     const size_t secondMark = inner.find('?', firstMark + 1);
-    const std::string charset(inner.substr(0, firstMark));
     const char letter = firstMark + 1 < inner.size() ? inner[firstMark + 1] : '\0';
+    Word word;
     const std::string encoded(inner.substr(secondMark + 1));
-
-    std::string bytes;
     if (letter == 'B' || letter == 'b') {
         BinaryData decoded;
         Base64Codec codec;
         codec.Decode(encoded.c_str(), decoded);
-        if (decoded.length() > 0) bytes.assign(reinterpret_cast<const char*>(decoded.storage()), decoded.length());
+        if (decoded.length() > 0) word.bytes.assign(reinterpret_cast<const char*>(decoded.storage()), decoded.length());
     } else if (letter == 'Q' || letter == 'q') {
-        bytes = DecodeQText(encoded);
+        word.bytes = DecodeQText(encoded);
     } else {
-        AppendAnsi(inner, out);
-        return;
+        return word;
     }
-    uint32_t codePage = 0;
-    if (!CharsetToCodePage(charset.c_str(), &codePage)) return;
-    // c_str() ends the bytes at their first zero byte, as the word ends there.
-    AppendWordText(codePage, bytes.c_str(), out);
+    word.encoded = true;
+    word.charset.assign(inner.substr(0, firstMark));
+    word.bytes.resize(std::strlen(word.bytes.c_str()));
+    return word;
 }
+
+// SPACE, TAB and the line breaks of a fold: what may stand between two
+// encoded words and is then dropped.
+bool IsLinearWhiteSpace(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The bytes of adjacent encoded words in one character set, converted
+// together, so that a character a mail program split over two words comes
+// out whole. A run whose charset has no code page is dropped.
+class WordRun {
+public:
+    // Adds the word to the run, or converts the run into out and starts a
+    // new one when the word's character set differs.
+    void Add(Word& word, WideText& out) {
+        uint32_t codePage = 0;
+        const bool known = CharsetToCodePage(word.charset.c_str(), &codePage);
+        if (active_ && known == known_ && (!known || codePage == codePage_)) {
+            bytes_ += word.bytes;
+            return;
+        }
+        Flush(out);
+        active_ = true;
+        known_ = known;
+        codePage_ = codePage;
+        bytes_ = std::move(word.bytes);
+    }
+    void Flush(WideText& out) {
+        if (active_ && known_) AppendWordText(codePage_, bytes_.c_str(), out);
+        active_ = false;
+        bytes_.clear();
+    }
+
+private:
+    bool active_ = false;
+    bool known_ = false;
+    uint32_t codePage_ = 0;
+    std::string bytes_;
+};
 
 // Where the word opened at `open` closes: the position of its closing "?=",
 // or npos when it is no encoded word.
@@ -130,22 +174,37 @@ WideHeapString DecodeEncodedWords(const char* text) {
     if (text == nullptr) return WideHeapString();
     std::string_view rest(text);
     WideText result;
+    WordRun run;
+    // The last thing appended was an encoded word: white space alone before
+    // the next one is dropped.
+    bool afterWord = false;
     while (!rest.empty()) {
         const size_t open = rest.find(kWordOpen);
-        if (open == std::string_view::npos) {
+        const size_t close = open == std::string_view::npos ? open : FindWordClose(rest, open);
+        if (close == std::string_view::npos) {
+            run.Flush(result);
             AppendAnsi(rest, result);
             break;
         }
-        AppendAnsi(rest.substr(0, open), result);
-        const size_t close = FindWordClose(rest, open);
-        if (close == std::string_view::npos) {
-            AppendAnsi(rest.substr(open), result);
-            break;
-        }
+        const std::string_view before = rest.substr(0, open);
         const size_t innerStart = open + kWordOpen.size();
-        AppendWord(close > innerStart ? rest.substr(innerStart, close - innerStart) : std::string_view(), result);
+        const std::string_view inner =
+            close > innerStart ? rest.substr(innerStart, close - innerStart) : std::string_view();
+        Word word = ReadWord(inner);
+        if (!afterWord || !word.encoded || !IsLinearWhiteSpace(before)) {
+            run.Flush(result);
+            AppendAnsi(before, result);
+        }
+        if (word.encoded) {
+            run.Add(word, result);
+        } else {
+            run.Flush(result);
+            AppendAnsi(inner, result);
+        }
+        afterWord = word.encoded;
         rest.remove_prefix(close + kWordClose.size());
     }
+    run.Flush(result);
     WideHeapString decoded(result.c_str());
     if (decoded.text() == nullptr) throw std::bad_alloc();
     return decoded;

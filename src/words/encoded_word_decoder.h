@@ -11,16 +11,18 @@ namespace qvmime {
 
 // The header text with every encoded word replaced by its decoded text.
 // Text outside words is taken to be in the ANSI code page and stays as it
-// is, white space between words included. Each word is decoded on its own:
-// B is base64, Q is quoted-printable with "_" standing for SPACE; its bytes,
-// up to the first zero byte, are converted through the code page of its
-// charset. A word whose charset is unknown or whose bytes cannot be
-// converted is dropped; a word with another letter stays as its inner text
-// (without "=?" and "?="). From an "=?" that no "?=" closes on, the rest of
-// the text is kept unchanged and nothing in it is decoded; the same holds
-// for an "=?" whose first closing "?=" leaves no "?" inside the word.
-// Returns a null string for a null text. Throws std::bad_alloc when memory
-// runs out.
+// is, white space next to plain text included; white space alone (SPACE,
+// TAB, the line breaks of a fold) between two encoded words is dropped. B is
+// base64, Q is quoted-printable with "_" standing for SPACE; a word's bytes
+// end at its first zero byte. The bytes of adjacent words whose charsets
+// have one code page are joined and converted together, so that a character
+// split over two words decodes whole. Words whose charset is unknown, or
+// whose bytes cannot be converted, are dropped; a word with another letter
+// stays as its inner text (without "=?" and "?=") and counts as plain text.
+// From an "=?" that no "?=" closes on, the rest of the text is kept
+// unchanged and nothing in it is decoded; the same holds for an "=?" whose
+// first closing "?=" leaves no "?" inside the word. Returns a null string
+// for a null text. Throws std::bad_alloc when memory runs out.
 WideHeapString DecodeEncodedWords(const char* text);
 
 // Whether the text holds an "=?" and, after the place where it begins, a

@@ -7,6 +7,10 @@
 
 #include "qvmime/qvmime.h"
 
+#ifdef _WIN32
+#include <windows.h>  // the system services these tests set up or watch
+#endif
+
 namespace {
 
 TEST(ConvertCharsetToString, NamesCodePagesAsHeadersDo) {

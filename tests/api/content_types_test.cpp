@@ -4,7 +4,9 @@
 // QVMIME_MIME_TYPES on Linux.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -12,6 +14,10 @@
 #include <vector>
 
 #include "qvmime/qvmime.h"
+
+#ifdef _WIN32
+#include <windows.h>  // the system services these tests set up or watch
+#endif
 
 namespace {
 
@@ -153,7 +159,7 @@ TEST_F(ContentTypes, FindsTheRegisteredTypeAndChoosesTheEncoding) {
         {Tagged("REPORT.QVTXT"), "text/plain", "quoted-printable"},
         {Tagged("C:\\mail\\page.QvHtm"), "text/html", "quoted-printable"},
         {Tagged("/home/a.b/picture.qvpng"), "image/png", "base64"},
-        {Tagged("note.qvupper"), "Text/Plain", "base64"},
+        {Tagged("note.qvupper"), "Text/Plain", "quoted-printable"},
         {Tagged("odd.qvslash"), "/nothing-before-the-slash", "binary"},
         {Tagged("bare.qvbare"), "text", "quoted-printable"},
         {Tagged("archive.tar.qvtxt"), "text/plain", "quoted-printable"},
@@ -179,6 +185,35 @@ TEST_F(ContentTypes, FindsTheRegisteredTypeAndChoosesTheEncoding) {
         EXPECT_EQ(BestEncodingOf(fileName), c.encoding) << fileName;
     }
 }
+
+#ifndef _WIN32
+// The table is kept between lookups; a changed file is read again, whether
+// its size changed or only its modification time, and so is another file.
+TEST_F(ContentTypes, ReadsTheTableAgainWhenItChanges) {
+    const std::string path = ::testing::TempDir() + "qvmime_changing_" + std::to_string(std::random_device{}()) + ".types";
+    const std::string name = Tagged("letter.qvchange");
+    auto writeTable = [&](const char* type) {
+        FILE* table = std::fopen(path.c_str(), "w");
+        ASSERT_NE(table, nullptr);
+        std::fprintf(table, "%s %s\n", type, Tagged("qvchange").c_str());
+        std::fclose(table);
+    };
+    writeTable("text/aaaa");
+    setenv("QVMIME_MIME_TYPES", path.c_str(), 1);
+    EXPECT_EQ(ContentTypeOf(name.c_str()).text, "text/aaaa");
+    writeTable("text/longer");
+    EXPECT_EQ(ContentTypeOf(name.c_str()).text, "text/longer");
+    // Same size, a later modification time.
+    const auto written = std::filesystem::last_write_time(path);
+    writeTable("text/bbbbbb");
+    std::filesystem::last_write_time(path, written + std::chrono::seconds(2));
+    EXPECT_EQ(ContentTypeOf(name.c_str()).text, "text/bbbbbb");
+    std::remove(path.c_str());
+    EXPECT_FALSE(ContentTypeOf(name.c_str()).ok) << "a table that is gone lists nothing";
+    setenv("QVMIME_MIME_TYPES", tablePath_.c_str(), 1);
+    EXPECT_EQ(ContentTypeOf(Tagged("report.qvtxt").c_str()).text, "text/plain");
+}
+#endif
 
 TEST_F(ContentTypes, KnowsSignedDataOnlyInLowerCaseWithoutARegistration) {
     // Skipped where the system itself registers the extension.

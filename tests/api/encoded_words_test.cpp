@@ -95,11 +95,16 @@ TEST(DecodeEncodedWords, DecodesRealSubjectsInTheirCharsets) {
         {"=?gb2312?B?xOO6w6Osu7bTrbLOvNO74dLp?=", u"你好，欢迎参加会议"},
         {"=?big5?B?wWPF6aSkpOW0+rjVtmyl8w==?=", u"繁體中文測試郵件"},
         // The subject of a real Japanese message, folded into two words; the
-        // fold's line break and space stay between them.
+        // fold between them goes.
         {"=?ISO-2022-JP?B?GyRCRnxLXDhsJWEhPCVrJUYlOSVIGyhCICh0ZXN0aW5nIEph?=\r\n "
          "=?ISO-2022-JP?B?cGFuZXNlIGVtYWlscyk=?=",
-         u"日本語メールテスト (testing Ja\r\n panese emails)"},
-        {"Re: =?UTF-8?B?0J/RgNC40LLQtdGC?= =?Iso-8859-1?q?caf=E9?=", u"Re: Привет café"},
+         u"日本語メールテスト (testing Japanese emails)"},
+        {"Re: =?UTF-8?B?0J/RgNC40LLQtdGC?= =?Iso-8859-1?q?caf=E9?=", u"Re: Приветcafé"},
+        // Long subjects that mail programs split into words in the middle of
+        // a character.
+        {"=?UTF-8?B?0J/RgNC40A==?=\r\n =?UTF-8?B?stC10YI=?=", u"Привет"},
+        {"=?utf-8?Q?=D0=9E=D1=82=D1=87=D1=91=D1?=\r\n\t=?utf-8?Q?=82_.pdf?=", u"Отчёт .pdf"},
+        {"=?shift_jis?B?iQ==?= =?shift_jis?B?74s=?= =?shift_jis?B?Yw==?=", u"会議"},
     };
     for (const SubjectCase& c : cases) {
         const Decoded decoded = Decode(c.subject);
@@ -120,9 +125,16 @@ TEST(DecodeEncodedWords, FollowsTheWordFindingRules) {
         {"Q underscore is a space", "=?utf-8?Q?Caf=C3=A9_au_lait?=", u"Café au lait"},
         {"escaped underscore stays", "=?utf-8?Q?snake=5Fcase?=", u"snake_case"},
         {"escape right after the letter", "=?iso-8859-1?Q?=E9t=E9?=", u"été"},
-        {"lower-case letters", "=?utf-8?b?SGk=?= =?utf-8?q?there?=", u"Hi there"},
-        {"adjacent words keep what is between",
-         "=?utf-8?B?b25l?= =?utf-8?B?dHdv?=\t=?utf-8?B?dGhyZWU=?=x=?utf-8?B?Zm91cg==?=", u"one two\tthreexfour"},
+        {"lower-case letters", "=?utf-8?b?SGk=?= =?utf-8?q?_there?=", u"Hi there"},
+        {"white space between words goes, other text stays",
+         "=?utf-8?B?b25l?= =?utf-8?B?dHdv?=\t=?utf-8?B?dGhyZWU=?=x=?utf-8?B?Zm91cg==?= \r\n =?utf-8?Q?five?=",
+         u"onetwothreexfourfive"},
+        {"white space next to plain text stays", "a =?utf-8?Q?b?= c =?utf-8?Q?d?=\r\n e", u"a b c d\r\n e"},
+        {"B and Q words in one charset join their bytes", "=?utf-8?B?0J/R?= =?UTF-8?Q?=80?=", u"Пр"},
+        {"a word of another letter is plain text", "=?utf-8?Q?a?= =?utf-8?X?b?= =?utf-8?Q?c?=", u"a utf-8?X?b c"},
+        {"a dropped word takes the white space around it",
+         "=?utf-8?Q?a?= =?x-no-such-set?Q?b?= =?utf-8?Q?c?=", u"ac"},
+        {"each word ends at its zero byte", "=?utf-8?Q?a=00b?= =?utf-8?Q?c?=", u"ac"},
         {"unknown charset drops its word", "before =?x-no-such-set?Q?gone?= after", u"before  after"},
         {"other letter keeps the inner text", "see =?utf-8?X?abc?= here", u"see utf-8?X?abc here"},
         {"letter followed by more characters", "=?utf-8?Bxyz?SGk=?=", u"Hi"},

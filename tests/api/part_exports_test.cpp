@@ -241,6 +241,18 @@ TEST(PartDescription, NameBufferTooSmallGetsATruncatedNameAndNothingPastIt) {
         }
         EXPECT_EQ(std::string(buffer + c.room, sizeof buffer - 1 - c.room), std::string(sizeof buffer - 1 - c.room, '#'));
     }
+    // A path that names no file (empty, or ending in a separator) gives an
+    // empty name, still terminated.
+    for (const std::string& noName : {std::string(), std::string("folder") + kSeparator}) {
+        SCOPED_TRACE(noName);
+        Entity folderOnly;
+        ASSERT_EQ(QVMIMEAddPartFromFile(folderOnly, noName.c_str()), 1);
+        char buffer[8] = "#######";
+        QVMIME_U32 nameLength = sizeof buffer;
+        ASSERT_EQ(QVMIMEGetPart(folderOnly, 0, buffer, &nameLength, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+        EXPECT_STREQ(buffer, "");
+        EXPECT_EQ(nameLength, noName.size());
+    }
     // Not a file part.
     Entity memory;
     ASSERT_EQ(QVMIMEAddPartFromBuffer(memory, "x", 1), 1);

@@ -4,8 +4,14 @@
 // without its target being touched.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api_test_support.h"
 
@@ -97,5 +103,102 @@ TEST(TemporaryFiles, LinksPlantedInAnEntitysFolderGoWithoutTheirTargets) {
     EXPECT_EQ(ReadFile(outside.path() / "keep.txt"), "kept");
     EXPECT_EQ(ReadFile(outside.path() / "folder" / "inner.txt"), "inner");
 }
+
+// A message of count parts whose bodies a sender chose.
+std::string ManyParts(int count) {
+    std::string message = "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (int i = 0; i < count; ++i) message += "--b\r\nContent-Type: text/plain\r\n\r\nsender's body\r\n";
+    return message + "--b--\r\n";
+}
+
+// Whoever may write the caller's folder swaps every body file for a link
+// to a file of their choice as soon as it appears. The library writes each
+// body through the handle that created the file, so the link's target is
+// never written, however the swaps fall.
+TEST(TemporaryFiles, BodyFilesSwappedForLinksNeverWriteTheLinksTarget) {
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    const fs::path victim = scratch.path() / "victim.txt";
+    const fs::path folder = scratch.path() / "spool";
+    fs::create_directories(folder);
+    WriteFile(victim, "victim");
+    std::error_code failed;
+    fs::create_symlink(victim, scratch.path() / "probe", failed);
+    if (failed) GTEST_SKIP() << "no symbolic links here: " << failed.message();
+#ifdef _WIN32
+    constexpr int kParts = 100;
+#else
+    constexpr int kParts = 1000;
+#endif
+    const std::string message = ManyParts(kParts);
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    // Links are made ahead, so that a swap is one rename.
+    std::atomic<int> nextLink{0};
+    const auto makeLinks = [&](int count) {
+        std::error_code ignored;
+        for (int i = 0; i < count; ++i) {
+            fs::create_symlink(victim, scratch.path() / ("link" + std::to_string(nextLink++)), ignored);
+        }
+    };
+    makeLinks(kParts + 16);
+    std::atomic<int> used{0};
+    const auto swapper = [&] {
+        std::vector<fs::path> previous;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+            std::error_code ignored;
+            std::vector<fs::path> current;
+            for (auto it = fs::directory_iterator(folder, ignored); it != fs::directory_iterator();
+                 it.increment(ignored)) {
+                const fs::path name = it->path();
+                if (name.extension() != ".TMP" || fs::is_symlink(it->symlink_status(ignored))) continue;
+                const int link = used++;
+                if (link >= nextLink.load()) break;
+                fs::rename(scratch.path() / ("link" + std::to_string(link)), name, ignored);
+                if (!ignored) ++swaps;
+                current.push_back(name);
+            }
+            // What one pass swapped goes in the next, so that the folder
+            // stays small and each pass is quick.
+            for (const fs::path& old : previous) fs::remove(old, ignored);
+            previous = std::move(current);
+        }
+    };
+    std::thread first(swapper);
+    std::thread second(swapper);
+    {
+        Entity entity;
+        EXPECT_EQ(QVMIMEDecodeMessageToFile(entity, folder.string().c_str()), 1);
+        QVMIMEDecodeMessageFromBuffer(entity, message.data(), static_cast<QVMIME_U32>(message.size()));
+    }
+    done = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(ReadFile(victim), "victim") << swaps.load() << " swaps";
+}
+
+#ifndef _WIN32
+// A folder in which every body-file name is taken refuses the decode with a
+// code that says so, at once and without writing anything.
+TEST(TemporaryFiles, AFolderWithoutFreeNamesFailsTheDecodeWithItsOwnCode) {
+    ScratchFolder scratch;
+    char name[16];
+    for (unsigned number = 1; number <= 0xFFFF; ++number) {
+        std::snprintf(name, sizeof name, "qv%X.TMP", number);
+        WriteFile(scratch.path() / name, "");
+    }
+    Entity entity;
+    ASSERT_EQ(QVMIMEDecodeMessageToFile(entity, scratch.path().string().c_str()), 1);
+    EXPECT_EQ(QVMIMEDecodeMessageFromBuffer(entity, kTwoParts, sizeof kTwoParts - 1), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_NO_FILE_NAME);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+        ++files;
+        EXPECT_EQ(std::filesystem::file_size(entry.path()), 0u) << entry.path();
+    }
+    EXPECT_EQ(files, 0xFFFFu);
+}
+#endif
 
 }  // namespace

@@ -105,6 +105,41 @@ TEST(BinaryData, CopiesAreDeepAndKeepTheCapacity) {
     EXPECT_EQ(empty.storage(), nullptr);
 }
 
+// Blocks large enough for the platform's large storage keep every byte
+// through growing into it, copying, shrinking out of it and emptying, and
+// their unused storage reads as zero like the rest.
+TEST(BinaryData, LargeStorageKeepsContentAcrossEveryChange) {
+    const uint32_t large = static_cast<uint32_t>(platform::kLargeStorageSize);
+    std::string pattern(large + 5000, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 7 + i / 251);
+
+    BinaryData block(pattern.data(), 3000);
+    ASSERT_TRUE(block.Append(pattern.data() + 3000, static_cast<uint32_t>(pattern.size()) - 3000));
+    EXPECT_EQ(block.capacity(), pattern.size() + BinaryData::kSlack);
+    EXPECT_EQ(Content(block), pattern);
+
+    const BinaryData copy(block);
+    EXPECT_TRUE(copy.Equals(block));
+    EXPECT_EQ(copy.capacity(), block.capacity());
+
+    ASSERT_TRUE(block.SetLength(10));
+    ASSERT_TRUE(block.SetLength(large + 100));  // within the capacity: the old bytes are still there
+    EXPECT_EQ(Content(block), pattern.substr(0, large + 100));
+    EXPECT_NE(block.AsString(), nullptr);
+
+    ASSERT_TRUE(block.Reserve(4000));  // back to small storage
+    EXPECT_EQ(Content(block), pattern.substr(0, 4000));
+    ASSERT_TRUE(block.Reserve(2 * large));  // and into large storage again, unused bytes zero
+    EXPECT_EQ(Content(block), pattern.substr(0, 4000));
+    for (uint32_t i = 8192; i < block.capacity(); i += 4093) ASSERT_EQ(block.storage()[i], 0) << i;
+
+    BinaryData taken;
+    ASSERT_TRUE(taken.TakeFrom(block));
+    EXPECT_EQ(Content(taken), pattern.substr(0, 4000));
+    ASSERT_TRUE(taken.SetLength(0));
+    EXPECT_TRUE(AllZero(taken));
+}
+
 TEST(BinaryData, ByteOperations) {
     BinaryData block("abc", 3);
     block.AppendByte('d').AppendByte('e');

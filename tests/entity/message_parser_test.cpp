@@ -242,9 +242,11 @@ TEST(MessageParserTest, HandlesEdgeCases) {
         {"PartWithoutHeaders",
          "Content-Type: multipart/mixed; boundary=X\n\n--X\n\nbody\n--X--\n",
          "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{body} ends 1\n"},
-        {"CapitalMultipartIsALeaf",
-         "Content-Type: Multipart/Mixed; boundary=X\r\n\r\n--X\r\n\r\nA\r\n--X--\r\n",
-         "[Content-Type]=[Multipart/Mixed]\nbody{--X\r\n\r\nA\r\n--X--\r\n} ends 1\n"},
+        {"MediaTypeInAnyCaseIsAContainer",
+         "Content-Type: Multipart/Mixed; boundary=X\r\n\r\n--X\r\nContent-Type: MULTIPART/ALTERNATIVE; "
+         "boundary=Y\r\n\r\n--Y\r\n\r\nA\r\n--Y--\r\n--X--\r\n",
+         "[Content-Type]=[Multipart/Mixed]\nmultipart 1\n  [Content-Type]=[MULTIPART/ALTERNATIVE]\n"
+         "  multipart 1\n    body{A} ends 1\n"},
         {"NoContentTypeIsALeaf", "Subject: s\n\nbody\n", "[Subject]=[s]\nbody{body\n} ends 1\n"},
         {"NoHeadersAtAll", "\r\nbody", "body{body} ends 1\n"},
         {"EmptyInputIsAnEmptyLeaf", "", "body{} ends 1\n"},
@@ -495,8 +497,6 @@ const std::vector<CorpusDifference>& CorpusDifferences() {
         {"multipart-digest.txt", "r", {"r message 5", "r.m multipart 2 4", "r.m.0 message 1", "r.m.0.m leaf 2 8 491139847724a7b1",
                                        "r.m.1 message 2", "r.m.1.m leaf 2 8 f8efa1e47a15491c"},
          "the mbox \"From \" line in front of the header block is read as a field; Python drops it"},
-        {"rfc2060.txt", "r", {"r leaf 5 1102 0e11c29521a740fa"},
-         "MULTIPART/MIXED is not multipart: the type is compared with case"},
     };
     return differences;
 }

@@ -1,8 +1,10 @@
-# Installs the build into a fresh prefix, then builds the client program
+# Installs the build into a fresh prefix, checks the installed files
+# (check_installed_files.cmake), then builds the client program
 # against the installed copy twice, through pkg-config and through the CMake
 # package, and runs both.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DC_COMPILER=...
-#         -DGENERATOR=... [-DTOOLCHAIN_FILE=... -DRUNNER=wine -DEXE_SUFFIX=.exe]
+#         -DGENERATOR=... -DVERSION=... -DWINDOWS=... -DLIBDIR=... [-DCONFIG=...] [-DSTRIPPED=ON]
+#         [-DTOOLCHAIN_FILE=... -DRUNNER=wine -DEXE_SUFFIX=.exe]
 #         -P check_install.cmake
 
 function(run_checked)
@@ -18,11 +20,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 run_checked(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(required include/qvmime/qvmime.h)
-  if(NOT EXISTS ${prefix}/${required})
-    message(FATAL_ERROR "not installed: ${required}")
-  endif()
-endforeach()
+set(PREFIX ${prefix})
+include(${CMAKE_CURRENT_LIST_DIR}/check_installed_files.cmake)
 file(GLOB_RECURSE pc_files ${prefix}/*/qvmime.pc)
 file(GLOB_RECURSE config_files ${prefix}/*/qvmimeConfig.cmake)
 if(NOT pc_files OR NOT config_files)

@@ -113,6 +113,34 @@ TEST(BufferSink, SmallPiecesPackLikeTheBlockListAcrossReads) {
     EXPECT_EQ(out, source);
 }
 
+// Past a mebibyte the sink collects in blocks of 4 MiB, whatever the
+// pieces, and gives back every byte in order.
+TEST(BufferSink, LargeOutputGoesIntoLargeBlocks) {
+    std::vector<uint8_t> source(9u << 20);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 13 + i / 4099);
+    MIMELibBufferOutputStream sink;
+    size_t at = 0;
+    for (uint32_t step = 0; at < source.size(); ++step) {
+        uint32_t n = step % 5 == 4 ? 70000 : 1 + step % 3000;
+        if (n > source.size() - at) n = static_cast<uint32_t>(source.size() - at);
+        ASSERT_EQ(sink.Write(source.data() + at, n, 0), 0u);
+        at += n;
+    }
+    BinaryDataList& blocks = sink.blocks();
+    uint64_t before = 0;
+    for (uint32_t i = 0; i < blocks.count(); ++i) {
+        const BinaryData* block = blocks.GetAt(i);
+        if (before >= MIMELibBufferOutputStream::kLargeOutput) {
+            EXPECT_EQ(block->capacity(), MIMELibBufferOutputStream::kLargeBlockSize + BinaryData::kSlack) << i;
+        }
+        before += block->length();
+    }
+    std::vector<uint8_t> out(source.size());
+    uint32_t length = static_cast<uint32_t>(out.size());
+    EXPECT_EQ(sink.CopyOut(out.data(), &length), source.size());
+    EXPECT_EQ(out, source);
+}
+
 TEST(FileSink, WritesExactlyWhatItIsGivenAndClosesOnce) {
     ScratchFolder scratch;
     const WideText path = scratch.Join(QV_W("out.eml"));

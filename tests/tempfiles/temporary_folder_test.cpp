@@ -9,9 +9,9 @@
 
 #include "support/scratch_folder.h"
 #include "tempfiles/path_routines.h"
+#include "tempfiles/unique_names.h"
 
 #ifndef _WIN32
-#include "platform/posix/unique_numbers.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +32,14 @@ WideText TempDirectory() {
 
 // "qv" followed by one to four hexadecimal digits (upper case on Linux;
 // Wine's names are lower case, and Windows names ignore case).
+// A new body file of the folder, closed again at once.
+bool NewFile(TemporaryFolder& folder, WideHeapString& out) {
+    platform::FileHandle file = platform::kInvalidFile;
+    if (folder.NewTempFile(out, &file) != 0) return false;
+    platform::CloseFile(file);
+    return true;
+}
+
 bool IsFolderName(const WideText& name) {
     const std::string text = Printable(name.c_str());
     if (text.size() < 3 || text.size() > 6 || text.compare(0, 2, "qv") != 0) return false;
@@ -56,12 +64,12 @@ TEST(TemporaryFolder, GeneratedFolderLivesUnderTheTempDirectoryAndGoesWithItsFil
         EXPECT_TRUE(DirectoryExists(path.c_str()));
 
         WideHeapString file;
-        ASSERT_TRUE(folder.NewTempFileName(file));
+        ASSERT_TRUE(NewFile(folder, file));
         const WideText filePath = file.text();
         EXPECT_EQ(filePath.compare(0, path.size() + 1, path + platform::kPathSeparator), 0);
         EXPECT_TRUE(ScratchFolder::Exists(filePath));
         WideHeapString second;
-        ASSERT_TRUE(folder.NewTempFileName(second));
+        ASSERT_TRUE(NewFile(folder, second));
         EXPECT_NE(Printable(second.text()), Printable(file.text()));
         ASSERT_TRUE(ScratchFolder::WriteFile(path + platform::kPathSeparator + QV_W("body.txt"), "body"));
         ASSERT_TRUE(CreateDirectoryPath((path + platform::kPathSeparator + QV_W("sub")).c_str()));
@@ -110,7 +118,7 @@ TEST(TemporaryFolder, SetFolderDeletesTheGeneratedFolderAndLeavesTheCallersFolde
         EXPECT_TRUE(DirectoryExists(callers.c_str()));
         EXPECT_FALSE(folder.IsOwned());
         WideHeapString file;
-        ASSERT_TRUE(folder.NewTempFileName(file));
+        ASSERT_TRUE(NewFile(folder, file));
     }
     EXPECT_TRUE(DirectoryExists(callers.c_str()));
 
@@ -135,7 +143,7 @@ TEST(TemporaryFolder, GeneratedFolderIsNeverAnExistingOne) {
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     setenv("TMPDIR", base.c_str(), 1);
-    platform::posix::FixFirstUniqueNumber(0x101);
+    unique_names::FixFirstNumber(0x101);
     fs::path made;
     {
         TemporaryFolder folder;
@@ -145,7 +153,7 @@ TEST(TemporaryFolder, GeneratedFolderIsNeverAnExistingOne) {
         TemporaryFolder next;
         EXPECT_EQ(fs::path(next.path().text()), base / "qv105");
     }
-    platform::posix::FixFirstUniqueNumber(0);
+    unique_names::FixFirstNumber(0);
     if (old != nullptr) {
         setenv("TMPDIR", saved.c_str(), 1);
     } else {
@@ -202,7 +210,7 @@ TEST(TemporaryFolder, GeneratedFolderIsMadeOnFirstNeedAndSharedWithItsOwner) {
     TemporaryFolder second(TemporaryFolder::Share{}, sharer);
     EXPECT_FALSE(sharer.IsOwned());
     WideHeapString file;
-    ASSERT_TRUE(second.NewTempFileName(file));  // makes the owner's folder
+    ASSERT_TRUE(NewFile(second, file));  // makes the owner's folder
     made = fs::path(file.text()).parent_path();
     EXPECT_EQ(made.parent_path(), base);
     EXPECT_EQ(fs::path(owner->path().text()), made);
@@ -214,7 +222,7 @@ TEST(TemporaryFolder, GeneratedFolderIsMadeOnFirstNeedAndSharedWithItsOwner) {
     TemporaryFolder orphan(TemporaryFolder::Share{}, *early);
     early.reset();
     EXPECT_TRUE(orphan.path().IsEmpty());
-    EXPECT_FALSE(orphan.NewTempFileName(file));
+    EXPECT_FALSE(NewFile(orphan, file));
     EXPECT_TRUE(fs::is_empty(base));
 }
 
@@ -232,7 +240,7 @@ TEST(TemporaryFolder, SetFolderFailsWhenNoFolderCanBeMade) {
     EXPECT_FALSE(folder.SetFolder(nullptr, true));
     EXPECT_TRUE(folder.path().IsEmpty());
     WideHeapString file;
-    EXPECT_FALSE(folder.NewTempFileName(file));
+    EXPECT_FALSE(NewFile(folder, file));
     if (old != nullptr) {
         setenv("TMPDIR", saved.c_str(), 1);
     } else {

@@ -1,6 +1,5 @@
 #include "content_types.h"
 
-#include <map>
 #include <vector>
 
 #include "qvmime/qvmime.h"
@@ -9,26 +8,74 @@
 namespace qvmime::tool {
 namespace {
 
-// Extensions tried, in order, when looking for one that the registry maps
-// to a media type.
-const char* const kCommonExtensions[] = {
-    "txt",  "html", "htm",  "xml",  "css", "csv", "ics", "vcf", "md",   "rtf",  "js",   "json", "png",
-    "jpg",  "jpeg", "gif",  "bmp",  "tif", "tiff", "webp", "svg", "ico", "pdf",  "zip",  "gz",   "tar",
-    "7z",   "rar",  "doc",  "docx", "xls", "xlsx", "ppt",  "pptx", "odt", "ods",  "odp",  "eml",  "mp3",
-    "wav",  "ogg",  "mp4",  "mov",  "avi", "mpg", "p7m",  "p7s",  "asc", "sig",  "exe",  "bin",
-};
-
-// Used when the registry knows none of the common extensions for a type.
+// Extensions of the types met most in mail, so that naming a part of such a
+// type costs no lookup at all.
 const struct {
     const char* type;
     const char* extension;
-} kBuiltInExtensions[] = {
-    {"text/plain", ".txt"},        {"text/html", ".html"},           {"text/calendar", ".ics"},
-    {"message/rfc822", ".eml"},    {"message/delivery-status", ".txt"}, {"image/png", ".png"},
-    {"image/jpeg", ".jpg"},        {"image/gif", ".gif"},            {"application/pdf", ".pdf"},
-    {"application/zip", ".zip"},   {"application/pkcs7-mime", ".p7m"},
-    {"application/pkcs7-signature", ".p7s"}, {"application/pgp-signature", ".asc"},
+} kKnownExtensions[] = {
+    {"text/plain", ".txt"},
+    {"text/html", ".html"},
+    {"text/calendar", ".ics"},
+    {"text/csv", ".csv"},
+    {"text/xml", ".xml"},
+    {"text/css", ".css"},
+    {"text/markdown", ".md"},
+    {"text/rtf", ".rtf"},
+    {"text/richtext", ".rtx"},
+    {"text/enriched", ".txt"},
+    {"text/vcard", ".vcf"},
+    {"text/x-vcard", ".vcf"},
+    {"text/rfc822-headers", ".txt"},
+    {"message/rfc822", ".eml"},
+    {"message/global", ".eml"},
+    {"message/delivery-status", ".txt"},
+    {"message/disposition-notification", ".txt"},
+    {"image/png", ".png"},
+    {"image/jpeg", ".jpg"},
+    {"image/pjpeg", ".jpg"},
+    {"image/gif", ".gif"},
+    {"image/bmp", ".bmp"},
+    {"image/tiff", ".tif"},
+    {"image/webp", ".webp"},
+    {"image/svg+xml", ".svg"},
+    {"image/x-icon", ".ico"},
+    {"audio/mpeg", ".mp3"},
+    {"audio/wav", ".wav"},
+    {"audio/x-wav", ".wav"},
+    {"audio/ogg", ".ogg"},
+    {"video/mp4", ".mp4"},
+    {"video/mpeg", ".mpg"},
+    {"video/quicktime", ".mov"},
+    {"application/pdf", ".pdf"},
+    {"application/zip", ".zip"},
+    {"application/gzip", ".gz"},
+    {"application/x-gzip", ".gz"},
+    {"application/x-tar", ".tar"},
+    {"application/x-7z-compressed", ".7z"},
+    {"application/json", ".json"},
+    {"application/xml", ".xml"},
+    {"application/rtf", ".rtf"},
+    {"application/msword", ".doc"},
+    {"application/vnd.ms-excel", ".xls"},
+    {"application/vnd.ms-powerpoint", ".ppt"},
+    {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", ".docx"},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", ".xlsx"},
+    {"application/vnd.openxmlformats-officedocument.presentationml.presentation", ".pptx"},
+    {"application/vnd.oasis.opendocument.text", ".odt"},
+    {"application/vnd.oasis.opendocument.spreadsheet", ".ods"},
+    {"application/ics", ".ics"},
+    {"application/pkcs7-mime", ".p7m"},
+    {"application/x-pkcs7-mime", ".p7m"},
+    {"application/pkcs7-signature", ".p7s"},
+    {"application/x-pkcs7-signature", ".p7s"},
+    {"application/pgp-signature", ".asc"},
+    {"application/pgp-encrypted", ".asc"},
+    {"application/octet-stream", ".bin"},
 };
+
+// The longest subtype tried as an extension of its own ("x-foo" -> ".foo").
+constexpr size_t kLongestGuessedExtension = 8;
 
 constexpr const char* kDefaultContentType = "application/octet-stream";
 constexpr const char* kDefaultExtension = ".bin";
@@ -70,25 +117,19 @@ std::string TransferEncodingOfFile(const std::string& fileName) {
 }
 
 std::string ExtensionForMediaType(const std::string& mediaType) {
-    static std::map<std::string, std::string> known;
     std::string type = AsciiLower(mediaType);
-    auto found = known.find(type);
-    if (found != known.end()) return found->second;
-    std::string extension;
-    for (const char* candidate : kCommonExtensions) {
-        if (EqualsIgnoringCase(RegisteredType(std::string("file.") + candidate), type)) {
-            extension = std::string(".") + candidate;
-            break;
-        }
+    for (const auto& entry : kKnownExtensions) {
+        if (type == entry.type) return entry.extension;
     }
-    if (extension.empty()) {
-        for (const auto& entry : kBuiltInExtensions) {
-            if (type == entry.type) extension = entry.extension;
-        }
-    }
-    if (extension.empty()) extension = kDefaultExtension;
-    known.emplace(type, extension);
-    return extension;
+    // Else the subtype, without an "x-", taken as an extension when the
+    // registry gives that extension this very type: one lookup.
+    size_t slash = type.find('/');
+    std::string guess = slash == std::string::npos ? std::string() : type.substr(slash + 1);
+    if (guess.compare(0, 2, "x-") == 0) guess.erase(0, 2);
+    bool plain = !guess.empty() && guess.size() <= kLongestGuessedExtension;
+    for (char c : guess) plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+    if (plain && EqualsIgnoringCase(RegisteredType("file." + guess), type)) return "." + guess;
+    return kDefaultExtension;
 }
 
 }  // namespace qvmime::tool

@@ -17,9 +17,9 @@ std::string ContentTypeOfFile(const std::string& fileName);
 // transports that carry lines of text only.
 std::string TransferEncodingOfFile(const std::string& fileName);
 
-// An extension (with its dot) for a media type: the first of a list of
-// common extensions that the registry maps to the type, else a built-in one
-// for the most common types, else ".bin".
+// An extension (with its dot) for a media type: a built-in one for the types
+// common in mail, else the subtype (without "x-") when the registry maps that
+// extension to the type, else ".bin". At most one registry lookup.
 std::string ExtensionForMediaType(const std::string& mediaType);
 
 }  // namespace qvmime::tool

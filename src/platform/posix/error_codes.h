@@ -11,6 +11,7 @@ constexpr uint32_t kErrorTooManyOpenFiles = 4;
 constexpr uint32_t kErrorAccessDenied = 5;
 constexpr uint32_t kErrorNotEnoughMemory = 8;
 constexpr uint32_t kErrorWriteProtect = 19;
+constexpr uint32_t kErrorWriteFault = 29;
 constexpr uint32_t kErrorGenFailure = 31;
 constexpr uint32_t kErrorFileExists = 80;
 constexpr uint32_t kErrorInvalidParameter = 87;

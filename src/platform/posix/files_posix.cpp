@@ -16,6 +16,7 @@ namespace qvmime::platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the process's umask
+constexpr mode_t kExclusiveFileMode = 0600;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
@@ -44,7 +45,9 @@ uint32_t OpenFileForRead(const char* path, FileHandle* file) {
     return 0;
 }
 
-uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
+namespace {
+
+uint32_t OpenForWrite(const WideChar* path, int flags, mode_t mode, FileHandle* file) {
     if (path == nullptr || file == nullptr) {
         SetLastErrorValue(posix::kErrorInvalidParameter);
         return posix::kErrorInvalidParameter;
@@ -56,11 +59,23 @@ uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
     }
     int fd;
     do {
-        fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+        fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Fail(narrow.c_str());
     *file = fd;
     return 0;
+}
+
+}  // namespace
+
+uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
+    return OpenForWrite(path, O_TRUNC, kNewFileMode, file);
+}
+
+// O_EXCL fails on any existing name, a dangling link included, and never
+// follows a link; O_NOFOLLOW says so twice.
+uint32_t CreateNewFile(const WideChar* path, FileHandle* file) {
+    return OpenForWrite(path, O_EXCL | O_NOFOLLOW, kExclusiveFileMode, file);
 }
 
 uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {
@@ -82,6 +97,11 @@ uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n) {
         if (written < 0) {
             if (errno == EINTR) continue;
             return Fail(nullptr);
+        }
+        // Nothing written and no error would loop for ever.
+        if (written == 0) {
+            SetLastErrorValue(posix::kErrorWriteFault);
+            return posix::kErrorWriteFault;
         }
         next += written;
         left -= static_cast<uint32_t>(written);

@@ -43,6 +43,17 @@ uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
     return Opened(keep, CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr), file);
 }
 
+// CREATE_NEW fails on any existing name, a link included; opening the
+// reparse point itself keeps a link made meanwhile from being followed.
+uint32_t CreateNewFile(const WideChar* path, FileHandle* file) {
+    if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
+    const win32::LastErrorKeeper keep;
+    return Opened(keep,
+                  CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+                  file);
+}
+
 uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {
     DWORD got = 0;
     const win32::LastErrorKeeper keep;

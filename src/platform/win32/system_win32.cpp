@@ -1,5 +1,5 @@
-// Last-error value, string blocks, local time, locks and the pointer check of
-// the Windows build: the system's own services.
+// Last-error value, string blocks, large storage, local time, locks and the
+// pointer check of the Windows build: the system's own services.
 #include <windows.h>
 
 #include <new>
@@ -22,6 +22,20 @@ void FreeBlock(void* block) {
     if (block == nullptr) return;
     const win32::LastErrorKeeper keep;
     LocalFree(block);
+    keep.Restore();
+}
+
+// Committed pages of their own, which read as zero until written.
+void* AllocateLargeStorage(size_t bytes) {
+    const win32::LastErrorKeeper keep;
+    void* storage = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    return keep.Kept(storage, storage != nullptr);
+}
+
+void ReleaseLargeStorage(void* storage, size_t /*bytes*/) {
+    if (storage == nullptr) return;
+    const win32::LastErrorKeeper keep;
+    VirtualFree(storage, 0, MEM_RELEASE);
     keep.Restore();
 }
 

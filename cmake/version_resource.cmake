@@ -1,0 +1,27 @@
+# qvmime_version_resource(TARGET DESCRIPTION): on Windows, gives the DLL or
+# program a version resource naming the product, its version, the file's own
+# name and what it is (shown by Explorer's Details tab and read by
+# installers). Elsewhere it does nothing.
+function(qvmime_version_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  enable_language(RC)
+  get_target_property(type ${target} TYPE)
+  get_target_property(output_name ${target} OUTPUT_NAME)
+  if(NOT output_name)
+    set(output_name ${target})
+  endif()
+  if(type STREQUAL "EXECUTABLE")
+    set(QVMIME_RC_FILETYPE VFT_APP)
+    set(QVMIME_RC_FILENAME ${output_name}.exe)
+  else()
+    set(QVMIME_RC_FILETYPE VFT_DLL)
+    set(QVMIME_RC_FILENAME ${output_name}.dll)
+  endif()
+  set(QVMIME_RC_NAME ${output_name})
+  set(QVMIME_RC_DESCRIPTION "${description}")
+  set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_resource.rc.in ${rc_file} @ONLY)
+  target_sources(${target} PRIVATE ${rc_file})
+endfunction()
