@@ -41,8 +41,8 @@ qv_expect_same_file("${WORK}/text.txt" "${WORK}/out/part-1.1.txt" "round trip of
 qv_run(tree ARGS tree packed.eml)
 qv_expect_match("${tree_OUT}" "^Subject: Dateien für Jürgen\nFrom: Anna Müller <anna@example.org>\nTo: bob@example.com, Jörg <joerg@example.net>\n"
                 "encoded subject and addresses read back")
-qv_expect_match("${tree_OUT}" "\n  1\\.1 +text/plain +quoted-printable +[0-9]+\n" "the text is quoted-printable")
-qv_expect_match("${tree_OUT}" "\n  1\\.3 +[a-z/-]+ +base64 +300000 +random\\.bin\n" "binary data is base64")
+qv_expect_match("${tree_OUT}" "\n  1\\.1 +text/plain +quoted-printable +[0-9]+ B +- +utf-8\n" "the text is quoted-printable")
+qv_expect_match("${tree_OUT}" "\n  1\\.3 +[a-z/-]+ +base64 +293 KiB +attachment +- +random\\.bin\n" "binary data is base64")
 file(READ "${WORK}/packed.eml" packed)
 qv_expect_no_match("${packed}" "[^\t\r\n -~]" "the message is printable ASCII")
 
@@ -75,4 +75,4 @@ qv_expect_same_file("${in}/small.dat" "${WORK}/piped_out/small.dat" "attachment 
 qv_run(text_only ARGS pack -o text_only.eml --subject plain --text text.txt)
 qv_expect_rc(text_only 0 "pack of a text alone")
 qv_run(text_only_tree ARGS tree text_only.eml)
-qv_expect_match("${text_only_tree_OUT}" "\n1 +text/plain +quoted-printable +[0-9]+\n" "a text alone is the message body")
+qv_expect_match("${text_only_tree_OUT}" "\n1 +text/plain +quoted-printable +[0-9]+ B +- +utf-8\n" "a text alone is the message body")

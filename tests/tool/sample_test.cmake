@@ -11,20 +11,22 @@ set(expected_summary
 "Subject: Rechnung für März – Grüße aus Köln
 From: Anna Müller <anna.mueller@example.org>
 To: Bob Smith <bob@example.com>
+Cc: Jörg Weiß <joerg@example.net>
 Date: Tue, 15 Dec 2026 09:41:17 +0100
 
 ")
 string(FIND "${tree_OUT}" "${expected_summary}" at)
 qv_expect_number(${at} EQUAL 0 "tree starts with the decoded summary fields:\n${tree_OUT}")
-# One line per entity: path indented by depth, type, encoding, size, name.
+# One line per entity: path indented by depth, type; for a leaf encoding,
+# size, disposition, charset, name and Content-ID.
 set(expected_lines
-    "\n1 +multipart/mixed +- +-\n"
-    "\n  1\\.1 +multipart/alternative +- +-\n"
-    "\n    1\\.1\\.1 +text/plain +quoted-printable +202\n"
-    "\n    1\\.1\\.2 +multipart/related +- +-\n"
-    "\n      1\\.1\\.2\\.1 +text/html +quoted-printable +332\n"
-    "\n      1\\.1\\.2\\.2 +image/png +base64 +401 +logo\\.png\n"
-    "\n  1\\.2 +application/pdf +base64 +402 +Rechnung März 2026\\.pdf\n")
+    "\n1 +multipart/mixed\n"
+    "\n  1\\.1 +multipart/alternative\n"
+    "\n    1\\.1\\.1 +text/plain +quoted-printable +202 B +- +utf-8\n"
+    "\n    1\\.1\\.2 +multipart/related\n"
+    "\n      1\\.1\\.2\\.1 +text/html +quoted-printable +332 B +- +utf-8\n"
+    "\n      1\\.1\\.2\\.2 +image/png +base64 +401 B +inline +- +logo\\.png +<logo-7f3a@example\\.org>\n"
+    "\n  1\\.2 +application/pdf +base64 +402 B +attachment +- +Rechnung März 2026\\.pdf\n")
 foreach(line IN LISTS expected_lines)
   qv_expect_match("${tree_OUT}" "${line}" "tree line")
 endforeach()
@@ -81,6 +83,6 @@ qv_expect_exists("${WORK}/${long_a}/${long_b}/${pdf_name}" "the files of a deep 
 
 # Parts without Content-Type: message/rfc822 in a digest, named for it.
 qv_run(digest ARGS tree "${DATA}/digest.eml")
-qv_expect_match("${digest_OUT}" "\n  1\\.1 +message/rfc822 +7bit +[0-9]+\n  1\\.2 +text/plain +7bit +5\n" "digest parts")
-qv_run(digest_unpack ARGS unpack "${DATA}/digest.eml" -o digest)
+qv_expect_match("${digest_OUT}" "\n  1\\.1 +message/rfc822 +7bit +[0-9]+ B +- +-\n    1\\.1\\.1 +text/plain +7bit +10 B +- +-\n  1\\.2 +text/plain +7bit +5 B +- +-\n" "digest parts")
+qv_run(digest_unpack ARGS unpack "${DATA}/digest.eml" -o digest --no-descend)
 qv_expect_exists("${WORK}/digest/part-1.1.eml" "a digest part is unpacked as a message")

@@ -13,6 +13,7 @@ int RunUnpack(const std::vector<std::string>& args);
 int RunPack(const std::vector<std::string>& args);
 int RunHeaders(const std::vector<std::string>& args);
 int RunWords(const std::vector<std::string>& args);
+int RunCat(const std::vector<std::string>& args);
 
 }  // namespace qvmime::tool
 

@@ -19,8 +19,11 @@ const char kToolHelp[] =
     "Reads and writes Internet messages in MIME form.\n"
     "\n"
     "Commands:\n"
-    "  tree FILE|-                 the message's part tree\n"
-    "  unpack FILE|- [-o DIR]      every part with a body decoded into a file\n"
+    "  tree FILE|- [--json]        the message's part tree\n"
+    "  unpack FILE|- [-o DIR] [--part PATH] [--attachments] [--type GLOB]\n"
+    "                              parts with a body decoded into files\n"
+    "  cat FILE|- [--part PATH] [--text]\n"
+    "                              one decoded body to standard output\n"
     "  pack -o OUT|- [--subject S] [--from A] [--to B]... [--text FILE|-] FILE...\n"
     "                              a new message with a text and attachments\n"
     "  headers FILE|- [--part PATH]\n"
@@ -29,9 +32,10 @@ const char kToolHelp[] =
     "  words encode [--charset NAME] [--b|--q] TEXT\n"
     "                              a text as encoded words\n"
     "\n"
-    "'qvmime COMMAND --help' describes a command; 'qvmime --version' shows the\n"
-    "version. Exit codes: 0 done, 1 wrong usage, 2 bad input or an error of\n"
-    "the library.\n";
+    "tree, unpack and headers read mailboxes (mbox) too. 'qvmime COMMAND\n"
+    "--help' describes a command; 'qvmime --version' shows the version.\n"
+    "Exit codes: 0 done (a warning may tell of a message cut short), 1 wrong\n"
+    "usage, 2 bad input or an error of the library.\n";
 
 struct Command {
     const char* name;
@@ -41,7 +45,7 @@ struct Command {
 const Command kCommands[] = {
     {"tree", qvmime::tool::RunTree},       {"unpack", qvmime::tool::RunUnpack},
     {"pack", qvmime::tool::RunPack},       {"headers", qvmime::tool::RunHeaders},
-    {"words", qvmime::tool::RunWords},
+    {"words", qvmime::tool::RunWords},     {"cat", qvmime::tool::RunCat},
 };
 
 int Run(const std::vector<std::string>& args) {

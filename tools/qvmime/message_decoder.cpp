@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "entity_fields.h"
+#include "progress_line.h"
 #include "os_services.h"
 #include "output.h"
 #include "text_encoding.h"
@@ -11,48 +12,8 @@ namespace qvmime::tool {
 namespace {
 
 constexpr size_t kReadPieceSize = 64 * 1024;
-// Inputs larger than this show a progress line when standard error is a terminal.
-constexpr uint64_t kProgressThreshold = 16ull * 1024 * 1024;
-constexpr uint64_t kProgressStep = 1024 * 1024;
-constexpr uint64_t kMebibyte = 1024 * 1024;
 
-class Progress {
-public:
-    Progress(const std::string& inputName, int64_t total)
-        : inputName_(inputName), total_(total), enabled_(StandardErrorIsTerminal()) {}
-    ~Progress() {
-        if (shown_) WriteStandardError(std::string("\r").append(width_, ' ').append("\r"));
-    }
-
-    void Update(uint64_t done) {
-        if (!enabled_ || done < nextUpdate_) return;
-        nextUpdate_ = done + kProgressStep;
-        bool large = total_ >= 0 ? static_cast<uint64_t>(total_) > kProgressThreshold : done > kProgressThreshold;
-        if (!large) return;
-        char line[160];
-        if (total_ > 0) {
-            std::snprintf(line, sizeof line, "qvmime: reading %s: %3u%% (%llu of %llu MiB)",
-                          inputName_.c_str(), static_cast<unsigned>(done * 100 / static_cast<uint64_t>(total_)),
-                          static_cast<unsigned long long>(done / kMebibyte),
-                          static_cast<unsigned long long>(static_cast<uint64_t>(total_) / kMebibyte));
-        } else {
-            std::snprintf(line, sizeof line, "qvmime: reading %s: %llu MiB", inputName_.c_str(),
-                          static_cast<unsigned long long>(done / kMebibyte));
-        }
-        std::string text = line;
-        if (text.size() > width_) width_ = text.size();
-        WriteStandardError("\r" + text);
-        shown_ = true;
-    }
-
-private:
-    std::string inputName_;
-    int64_t total_;
-    bool enabled_;
-    bool shown_ = false;
-    size_t width_ = 0;
-    uint64_t nextUpdate_ = 0;
-};
+bool IsMessageType(const std::string& type) { return type == "message/rfc822" || type == "message/global"; }
 
 std::string BoundaryOf(QVMIME_HANDLE entity) {
     std::optional<uint32_t> index = FindFieldIndex(entity, "Content-Type");
@@ -65,16 +26,21 @@ std::string BoundaryOf(QVMIME_HANDLE entity) {
 
 }  // namespace
 
-MessageDecoder::MessageDecoder(BodyTarget* target) : target_(target) {}
+MessageDecoder::MessageDecoder(BodyTarget* target, std::string rootPath, size_t rootDepth)
+    : target_(target), rootPath_(std::move(rootPath)), rootDepth_(rootDepth) {}
 
 MessageDecoder::~MessageDecoder() {
+    if (stream_ != nullptr) QVMIMEReleaseStream(stream_);
+    // The attached messages' decoders go before the message whose parts
+    // they borrow.
+    slots_.clear();
     if (message_ != nullptr) QVMIMERelease(message_);
 }
 
 MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
     auto known = byEntity_.find(entity);
     if (known != byEntity_.end()) return *known->second;
-    Slot slot{this, DecodedPart()};
+    Slot slot{this, DecodedPart(), nullptr};
     slot.part.entity = entity;
     // The parser adds a part to its multipart entity before it reads the
     // part's header block, so the new entity is the last part of the
@@ -96,10 +62,11 @@ MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
     if (slot.part.path.empty()) {
         // Assigned as a string, not a literal: GCC 12 takes the literal's
         // copy for an overlapping one when it optimises (-Wrestrict).
-        slot.part.path = std::string("1");
+        slot.part.path = rootPath_;
+        slot.part.depth = rootDepth_;
         slot.part.type = MediaTypeOf(entity, DefaultPartType(std::string()));
     }
-    slots_.push_back(slot);
+    slots_.push_back(std::move(slot));
     Slot* stored = &slots_.back();
     byEntity_.emplace(entity, stored);
     open_.push_back(stored);
@@ -109,7 +76,7 @@ MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
 QVMIME_U32 QVMIME_CALL MessageDecoder::OnEntity(void* context, QVMIME_HANDLE entity) {
     auto* self = static_cast<MessageDecoder*>(context);
     Slot& slot = self->Announce(entity);
-    if (slot.part.depth == 0 && self->closingDelimiter_.empty() && IsMultipartEntity(entity)) {
+    if (slot.part.path == self->rootPath_ && self->closingDelimiter_.empty() && IsMultipartEntity(entity)) {
         std::string boundary = BoundaryOf(entity);
         if (!boundary.empty()) self->closingDelimiter_ = "\n--" + boundary + "--";
     }
@@ -120,6 +87,17 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnOpenPart(void* context, QVMIME_HANDLE e
     auto* self = static_cast<MessageDecoder*>(context);
     Slot& slot = self->Announce(entity);
     slot.part.isLeaf = true;
+    self->lastLeaf_ = &slot;
+    if (self->descend_ && IsMessageType(slot.part.type) && slot.part.depth + 1 <= kMaxDescentDepth) {
+        slot.part.descended = true;
+        slot.inner = std::make_unique<MessageDecoder>(self->target_, slot.part.path + ".1", slot.part.depth + 1);
+        uint32_t innerCode = slot.inner->Begin(self->inputName_);
+        if (innerCode != 0) {
+            self->targetCode_ = innerCode;
+            ReportFailure("decode", self->inputName_, innerCode);
+            return 0;
+        }
+    }
     uint32_t code = self->target_->Open(slot.part);
     if (code != 0) {
         // The library reports a refusal as such; the reason is ours to tell.
@@ -136,16 +114,62 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnWrite(void* context, QVMIME_HANDLE, con
     BodyTarget* target = slot->decoder->target_;
     slot->part.size += length;
     uint32_t code = length > 0 ? target->Write(slot->part, data, length) : 0;
+    if (code == 0 && slot->inner != nullptr) code = slot->decoder->FeedInner(*slot, data, length, end != 0);
     if (code == 0 && end != 0) code = target->Close(slot->part);
     if (code != 0) slot->decoder->targetCode_ = code;
     return code;
 }
 
-uint32_t MessageDecoder::Push(QVMIME_STREAM stream, const char* data, size_t length, bool end) {
-    uint32_t code = QVMIMEWriteStream(stream, data, static_cast<QVMIME_U32>(length), end ? 1u : 0u);
+uint32_t MessageDecoder::FeedInner(Slot& slot, const QVMIME_BYTE* data, size_t length, bool end) {
+    MessageDecoder& inner = *slot.inner;
+    uint32_t code = length > 0 ? inner.Feed(reinterpret_cast<const char*>(data), length) : 0;
+    if (code == 0 && end) code = inner.Finish();
+    if (code == 0) return 0;
+    // A failure of the target stops everything; an attached message the
+    // library refuses is reported, and the rest of the outer one goes on.
+    if (inner.targetCode_ != 0) return code;
+    inner.ReportDecodeFailure(code);
+    ReportWarning("part " + slot.part.path + " of " + Quoted(inputName_) +
+                  " is an attached message that cannot be decoded; it is not unpacked");
+    slot.inner.reset();
+    slot.part.descended = false;
+    return 0;
+}
+
+uint32_t MessageDecoder::Begin(const std::string& inputName) {
+    inputName_ = inputName;
+    message_ = QVMIMECreate();
+    if (message_ == nullptr) return QVMIMEGetLastError();
+    MIMEDecodeCallbacks callbacks = {nullptr, &MessageDecoder::OnEntity, &MessageDecoder::OnOpenPart,
+                                     &MessageDecoder::OnWrite, this};
+    if (!QVMIMEDecodeMessageToStream(message_, &callbacks)) return QVMIMEGetLastError();
+    stream_ = QVMIMEDecodeMessageFromStream(message_);
+    if (stream_ == nullptr) return QVMIMEGetLastError();
+    return 0;
+}
+
+uint32_t MessageDecoder::Feed(const char* data, size_t length) {
+    if (stream_ == nullptr) return 0;
+    bytesRead_ += length;
+    uint32_t code = QVMIMEWriteStream(stream_, data, static_cast<QVMIME_U32>(length), 0);
     WatchForHeaderEnd(data, length);
     WatchForClosingBoundary(data, length);
     return code;
+}
+
+uint32_t MessageDecoder::Finish() {
+    if (stream_ == nullptr) return 0;
+    uint32_t code = QVMIMEWriteStream(stream_, nullptr, 0, 1);
+    QVMIMEReleaseStream(stream_);
+    stream_ = nullptr;
+    return code;
+}
+
+int MessageDecoder::ReportDecodeFailure(uint32_t code) const {
+    // A failure of the target has been reported by the target, with the
+    // file it concerns.
+    if (targetCode_ != 0) return kExitFailure;
+    return ReportFailure("decode", inputName_, code);
 }
 
 void MessageDecoder::WatchForHeaderEnd(const char* data, size_t length) {
@@ -176,54 +200,69 @@ void MessageDecoder::WatchForClosingBoundary(const char* data, size_t length) {
 }
 
 int MessageDecoder::Decode(const std::string& path) {
-    inputName_ = path == "-" ? "standard input" : path;
+    std::string name = path == "-" ? "standard input" : path;
+    inputName_ = name;
     InputFile input;
     uint32_t code = input.Open(path);
-    if (code != 0) return ReportFailure("read", inputName_, code);
+    if (code != 0) return ReportFailure("read", name, code);
+    code = Begin(name);
+    if (code != 0) return ReportFailure("decode", name, code);
 
-    message_ = QVMIMECreate();
-    if (message_ == nullptr) return ReportFailure("decode", inputName_, QVMIMEGetLastError());
-    MIMEDecodeCallbacks callbacks = {nullptr, &MessageDecoder::OnEntity, &MessageDecoder::OnOpenPart,
-                                     &MessageDecoder::OnWrite, this};
-    if (!QVMIMEDecodeMessageToStream(message_, &callbacks)) {
-        return ReportFailure("decode", inputName_, QVMIMEGetLastError());
-    }
-    QVMIME_STREAM stream = QVMIMEDecodeMessageFromStream(message_);
-    if (stream == nullptr) return ReportFailure("decode", inputName_, QVMIMEGetLastError());
-
-    Progress progress(inputName_, input.Size());
+    ProgressLine progress("reading", name, input.Size());
     std::vector<char> buffer(kReadPieceSize);
     uint32_t decodeCode = 0;
     for (;;) {
         size_t count = 0;
         code = input.Read(buffer.data(), buffer.size(), &count);
         if (code != 0) break;
-        bytesRead_ += count;
+        decodeCode = count == 0 ? Finish() : Feed(buffer.data(), count);
         progress.Update(bytesRead_);
-        decodeCode = Push(stream, buffer.data(), count, count == 0);
         if (decodeCode != 0 || count == 0) break;
     }
-    QVMIMEReleaseStream(stream);
-    if (code != 0) return ReportFailure("read", inputName_, code);
-    // A failure of the target has been reported by the target, with the
-    // file it concerns.
-    if (decodeCode != 0 && targetCode_ != 0) return kExitFailure;
-    if (decodeCode != 0) return ReportFailure("decode", inputName_, decodeCode);
+    if (code != 0) return ReportReadFailure(name, path, code);
+    if (decodeCode != 0) return ReportDecodeFailure(decodeCode);
+    if (bytesRead_ == 0) return ReportBadInput(name, "the input is empty: no message to read");
     return kExitDone;
 }
 
-int MessageDecoder::CheckComplete() const {
-    if (bytesRead_ == 0) return ReportBadInput(inputName_, "empty input, no message");
-    if (!headerEndSeen_) return ReportBadInput(inputName_, "the message ends inside its header block");
+void MessageDecoder::WarnIfCut(const std::string& inputName) const {
     if (!closingDelimiter_.empty() && !closingSeen_) {
-        return ReportBadInput(inputName_, "no closing boundary: the message may be truncated");
+        std::string where;
+        if (lastLeaf_ != nullptr) {
+            std::string file = target_->FileOf(lastLeaf_->part);
+            where = "; part " + lastLeaf_->part.path + (file.empty() ? "" : " (" + Quoted(file) + ")") +
+                    " may be cut short";
+        }
+        std::string subject = rootDepth_ == 0 ? "the message" : "the attached message " + rootPath_;
+        ReportWarning(Quoted(inputName) + ": " + subject + " has no closing boundary" + where);
     }
+    for (const Slot& slot : slots_) {
+        if (slot.inner != nullptr) slot.inner->WarnIfCut(inputName);
+    }
+}
+
+bool MessageDecoder::Cut() const {
+    if (!closingDelimiter_.empty() && !closingSeen_) return true;
+    for (const Slot& slot : slots_) {
+        if (slot.inner != nullptr && slot.inner->Cut()) return true;
+    }
+    return false;
+}
+
+int MessageDecoder::CheckComplete() const {
+    if (!headerEndSeen_) return ReportBadInput(inputName_, "the message ends inside its header block");
+    WarnIfCut(inputName_);
     return kExitDone;
 }
 
 std::vector<DecodedPart> MessageDecoder::Entities() const {
     std::vector<DecodedPart> entities;
-    if (message_ == nullptr) return entities;
+    AppendEntities(&entities);
+    return entities;
+}
+
+void MessageDecoder::AppendEntities(std::vector<DecodedPart>* entities) const {
+    if (message_ == nullptr) return;
     std::vector<QVMIME_HANDLE> references;
     struct Pending {
         QVMIME_HANDLE entity;
@@ -231,7 +270,7 @@ std::vector<DecodedPart> MessageDecoder::Entities() const {
         size_t depth;
         std::string defaultType;
     };
-    std::vector<Pending> stack = {{message_, "1", 0, DefaultPartType(std::string())}};
+    std::vector<Pending> stack = {{message_, rootPath_, rootDepth_, DefaultPartType(std::string())}};
     while (!stack.empty()) {
         Pending next = stack.back();
         stack.pop_back();
@@ -243,11 +282,13 @@ std::vector<DecodedPart> MessageDecoder::Entities() const {
         auto counted = byEntity_.find(next.entity);
         if (counted != byEntity_.end()) {
             part.isLeaf = counted->second->part.isLeaf;
+            part.descended = counted->second->part.descended;
             part.size = counted->second->part.size;
         }
         std::vector<QVMIME_HANDLE> children = PartsOf(next.entity);
         if (counted == byEntity_.end()) part.isLeaf = children.empty() && !IsMultipartEntity(next.entity);
-        entities.push_back(part);
+        entities->push_back(part);
+        if (part.descended) counted->second->inner->AppendEntities(entities);
         for (size_t i = children.size(); i-- > 0;) {
             stack.push_back({children[i], next.path + "." + std::to_string(i + 1), next.depth + 1,
                              DefaultPartType(part.type)});
@@ -257,7 +298,6 @@ std::vector<DecodedPart> MessageDecoder::Entities() const {
     // The message holds its own reference on every part, so the borrowed
     // handles stay valid after ours are given back.
     for (QVMIME_HANDLE reference : references) QVMIMERelease(reference);
-    return entities;
 }
 
 }  // namespace qvmime::tool

@@ -1,11 +1,14 @@
 // Decodes a message from a file or standard input through a push stream,
 // piece by piece as it is read, handing each leaf's decoded body to a
-// BodyTarget; the message never has to be in memory whole.
+// BodyTarget; the message never has to be in memory whole. An attached
+// message (message/rfc822, message/global) is decoded too, as its body
+// arrives, by a decoder of its own whose paths continue the part's path.
 #ifndef QVMIME_TOOLS_QVMIME_MESSAGE_DECODER_H
 #define QVMIME_TOOLS_QVMIME_MESSAGE_DECODER_H
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +24,7 @@ struct DecodedPart {
     size_t depth = 0;                // 0 for the message
     std::string type;                // media type, defaults applied ("text/plain", ...)
     bool isLeaf = false;             // has a body of its own
+    bool descended = false;          // an attached message whose parts follow it
     uint64_t size = 0;               // decoded bytes of the body
 };
 
@@ -33,6 +37,8 @@ public:
     virtual uint32_t Open(DecodedPart& part) = 0;
     virtual uint32_t Write(DecodedPart& part, const QVMIME_BYTE* data, size_t length) = 0;
     virtual uint32_t Close(DecodedPart& part) = 0;
+    // The file a part's body went to, for messages about it ("" for none).
+    virtual std::string FileOf(const DecodedPart&) const { return std::string(); }
 };
 
 // A BodyTarget that only counts: for commands that show the message.
@@ -43,28 +49,55 @@ public:
     uint32_t Close(DecodedPart&) override { return 0; }
 };
 
+// Attached messages are decoded down to this many levels below the outer
+// message, the library's own nesting limit; deeper ones stay whole parts.
+constexpr size_t kMaxDescentDepth = 64;
+
 class MessageDecoder {
 public:
-    explicit MessageDecoder(BodyTarget* target);
+    // rootPath and rootDepth place the message in an outer one ("1", 0 for
+    // a message of its own).
+    explicit MessageDecoder(BodyTarget* target, std::string rootPath = "1", size_t rootDepth = 0);
     ~MessageDecoder();
     MessageDecoder(const MessageDecoder&) = delete;
     MessageDecoder& operator=(const MessageDecoder&) = delete;
+
+    // Whether attached messages are decoded (the default) or kept whole.
+    void SetDescend(bool descend) { descend_ = descend; }
 
     // Reads and decodes the message at path ("-": standard input). Returns
     // kExitDone, or reports the failure (naming the input) and returns
     // kExitFailure. Bodies already handed to the target stay there.
     int Decode(const std::string& path);
 
-    // After Decode: reports a message that ended early (inside its header
-    // block, or before the closing boundary of its multipart body) and
-    // returns kExitFailure, else kExitDone.
+    // The same in steps, for a message that is part of a larger input (a
+    // mailbox, an attached message): Begin, Feed each piece, Finish. Feed
+    // and Finish return 0 or the code that stopped the decoding.
+    uint32_t Begin(const std::string& inputName);
+    uint32_t Feed(const char* data, size_t length);
+    uint32_t Finish();
+    // Reports a failure of Feed or Finish (unless the target reported it)
+    // and returns kExitFailure.
+    int ReportDecodeFailure(uint32_t code) const;
+
+    // Whether the target reported a failure (which stops all decoding).
+    bool TargetFailed() const { return targetCode_ != 0; }
+
+    // After Decode: a message that ended inside its header block is
+    // reported and gives kExitFailure. One that ended before the closing
+    // boundary of its multipart body (its own or an attached message's) is
+    // reported as a warning naming the part and the file that may be cut,
+    // and gives kExitDone: everything that came has been decoded.
     int CheckComplete() const;
+    // Whether this message or an attached one lacks its closing boundary.
+    bool Cut() const;
 
     // The decoded message (null before Decode).
     QVMIME_HANDLE Message() const { return message_; }
 
     // Every entity in document order, taken from the finished tree, with the
-    // sizes counted while decoding.
+    // sizes counted while decoding; the entities of a descended attached
+    // message follow its part.
     std::vector<DecodedPart> Entities() const;
 
     // How the input is named in messages: the path, or "standard input".
@@ -76,23 +109,33 @@ private:
     static QVMIME_U32 QVMIME_CALL OnWrite(void* context, QVMIME_HANDLE entity, const QVMIME_BYTE* data,
                                           QVMIME_U32 length, QVMIME_U32 end);
 
-    // A part as the callbacks see it: the part and the decoder it belongs to.
+    // A part as the callbacks see it: the part, the decoder it belongs to,
+    // and the decoder of its body when it is a descended attached message.
     struct Slot {
         MessageDecoder* decoder;
         DecodedPart part;
+        std::unique_ptr<MessageDecoder> inner;
     };
 
     Slot& Announce(QVMIME_HANDLE entity);
-    uint32_t Push(QVMIME_STREAM stream, const char* data, size_t length, bool end);
+    uint32_t FeedInner(Slot& slot, const QVMIME_BYTE* data, size_t length, bool end);
     void WatchForClosingBoundary(const char* data, size_t length);
     void WatchForHeaderEnd(const char* data, size_t length);
+    void AppendEntities(std::vector<DecodedPart>* entities) const;
+    // Warns about missing closing boundaries here and in attached messages.
+    void WarnIfCut(const std::string& inputName) const;
 
     BodyTarget* target_;
+    std::string rootPath_;
+    size_t rootDepth_;
+    bool descend_ = true;
     QVMIME_HANDLE message_ = nullptr;
+    QVMIME_STREAM stream_ = nullptr;
     std::string inputName_;
     std::deque<Slot> slots_;
     std::unordered_map<QVMIME_HANDLE, Slot*> byEntity_;
-    std::vector<Slot*> open_;  // the entities that may still get parts
+    std::vector<Slot*> open_;         // the entities that may still get parts
+    const Slot* lastLeaf_ = nullptr;  // the leaf whose body came last
     uint32_t targetCode_ = 0;         // a failure the target has reported
     uint64_t bytesRead_ = 0;
 

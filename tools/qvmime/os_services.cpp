@@ -1,6 +1,8 @@
 // The one file of the tool that talks to the operating system.
 #include "os_services.h"
 
+#include "progress_line.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +218,10 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool PathExists(const std::string& path) {
+    return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 uint32_t RemoveFile(const std::string& path) {
     if (DeleteFileW(WidePath(path).c_str())) return 0;
     return LastCode();
@@ -397,6 +403,11 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
 uint32_t RemoveFile(const std::string& path) {
     if (unlink(path.c_str()) == 0) return 0;
     return CodeOfErrno(errno);
@@ -463,10 +474,16 @@ uint32_t OutputFile::Flush() {
 }
 
 bool WriteStandardOutput(const void* data, size_t length) {
+    ClearProgressLine();
     return std::fwrite(data, 1, length, stdout) == length;
 }
 
 void WriteStandardError(const std::string& text) {
+    ClearProgressLine();
+    WriteStandardErrorRaw(text);
+}
+
+void WriteStandardErrorRaw(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

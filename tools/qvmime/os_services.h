@@ -36,9 +36,12 @@ void PrepareStandardStreams();
 // Whether standard error is a terminal.
 bool StandardErrorIsTerminal();
 
-// Writes bytes to standard output or standard error; false when it fails.
+// Writes bytes to standard output or standard error, after clearing a
+// progress line; false when it fails.
 bool WriteStandardOutput(const void* data, size_t length);
 void WriteStandardError(const std::string& text);
+// Writes to standard error as it is: for the progress line itself.
+void WriteStandardErrorRaw(const std::string& text);
 bool FlushStandardOutput();
 
 // A file opened for reading, or standard input for the path "-".
@@ -96,6 +99,8 @@ uint32_t MakeFolder(const std::string& path);
 uint32_t MakeFolders(const std::string& path);
 // Whether the path names an existing folder.
 bool IsFolder(const std::string& path);
+// Whether any entry (file, folder, link) of that name exists.
+bool PathExists(const std::string& path);
 // Whether two paths name the same existing file (so that writing one would
 // destroy the other).
 bool IsSameFile(const std::string& a, const std::string& b);

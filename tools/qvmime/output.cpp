@@ -59,6 +59,21 @@ const CodeName kCodeNames[] = {
 // Codes up to this value are shown in decimal, larger ones in hexadecimal.
 constexpr uint32_t kLargestDecimalCode = 0xFFFF;
 
+int ReportPlainFailure(const std::string& action, const std::string& subject, const std::string& words) {
+    WriteStandardError("qvmime: cannot " + action + " '" + Printable(subject) + "': " + words + "\n");
+    return kExitFailure;
+}
+
+// The first leading part of path (or path itself) that exists and is not a
+// folder, or "" when there is none: the reason a path cannot be made.
+std::string FileInPath(const std::string& path) {
+    for (size_t cut = path.find_first_of("/\\", 1);; cut = path.find_first_of("/\\", cut + 1)) {
+        std::string leading = cut == std::string::npos ? path : path.substr(0, cut);
+        if (!leading.empty() && leading.back() != ':' && PathExists(leading) && !IsFolder(leading)) return leading;
+        if (cut == std::string::npos) return std::string();
+    }
+}
+
 }  // namespace
 
 std::string CodeInWords(uint32_t code) {
@@ -83,6 +98,27 @@ int ReportFailure(const std::string& action, const std::string& subject, uint32_
     return kExitFailure;
 }
 
+int ReportReadFailure(const std::string& subject, const std::string& path, uint32_t code) {
+    if (path != "-" && IsFolder(path)) return ReportPlainFailure("read", subject, "it is a folder, not a file");
+    return ReportFailure("read", subject, code);
+}
+
+int ReportWriteFailure(const std::string& path, uint32_t code) {
+    if (path != "-" && IsFolder(path)) return ReportPlainFailure("write", path, "it is a folder, not a file");
+    std::string file = FileInPath(path);
+    if (!file.empty()) return ReportPlainFailure("write", path, Quoted(file) + " is a file, not a folder");
+    return ReportFailure("write", path, code);
+}
+
+int ReportFolderFailure(const std::string& path, uint32_t code) {
+    std::string file = FileInPath(path);
+    if (file == path) return ReportPlainFailure("create folder", path, "a file of that name exists");
+    if (!file.empty()) {
+        return ReportPlainFailure("create folder", path, Quoted(file) + " is a file, not a folder");
+    }
+    return ReportFailure("create folder", path, code);
+}
+
 int ReportBadInput(const std::string& subject, const std::string& message) {
     WriteStandardError("qvmime: '" + Printable(subject) + "': " + message + "\n");
     return kExitFailure;
@@ -95,6 +131,34 @@ int ReportUsage(const std::string& command, const std::string& message) {
 }
 
 void ReportWarning(const std::string& message) { WriteStandardError("qvmime: warning: " + message + "\n"); }
+
+std::string Quoted(const std::string& text) {
+    // Built by appending: GCC 12 takes "'" + text for an overlapping copy
+    // when it optimises (-Wrestrict).
+    std::string quoted(1, '\'');
+    quoted += Printable(text);
+    quoted += '\'';
+    return quoted;
+}
+
+std::string HumanSize(uint64_t bytes) {
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    double value = static_cast<double>(bytes);
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < sizeof kUnits / sizeof kUnits[0]) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    // One decimal below 10 of a unit, where it still tells sizes apart.
+    if (value < 10) {
+        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
+    }
+    return text;
+}
 
 void PrintLine(const std::string& text) {
     PrintText(text);

@@ -19,12 +19,24 @@ std::string CodeInWords(uint32_t code);
 
 // Prints "qvmime: cannot ACTION 'SUBJECT': CODE IN WORDS" and returns kExitFailure.
 int ReportFailure(const std::string& action, const std::string& subject, uint32_t code);
+// The same for a file that could not be read or written: a folder given
+// for a file, or a missing file, is said in plain words.
+int ReportReadFailure(const std::string& subject, const std::string& path, uint32_t code);
+int ReportWriteFailure(const std::string& path, uint32_t code);
+// The same for a folder that could not be made: a file in its path is named.
+int ReportFolderFailure(const std::string& path, uint32_t code);
 // Prints "qvmime: 'SUBJECT': MESSAGE" and returns kExitFailure.
 int ReportBadInput(const std::string& subject, const std::string& message);
 // Prints "qvmime COMMAND: MESSAGE" and a pointer to the help; returns kExitUsage.
 int ReportUsage(const std::string& command, const std::string& message);
 // Prints a warning that does not change the exit code.
 void ReportWarning(const std::string& message);
+
+// A text in single quotes, made printable: 'name'.
+std::string Quoted(const std::string& text);
+
+// A size for people: "402 B", "1.5 KiB", "12 KiB", "3.2 MiB".
+std::string HumanSize(uint64_t bytes);
 
 // Writes text and a line end to standard output.
 void PrintLine(const std::string& text);

@@ -9,6 +9,7 @@
 #include "header_words.h"
 #include "os_services.h"
 #include "output.h"
+#include "progress_line.h"
 #include "qvmime/qvmime.h"
 #include "text_encoding.h"
 
@@ -96,7 +97,14 @@ public:
 
     // Encodes into out, pushing every part's file when the writer reaches
     // it. On failure *failedPath names the file that failed, if any.
-    uint32_t Encode(OutputFile* out, std::string* failedPath) {
+    uint32_t Encode(OutputFile* out, const std::string& outName, std::string* failedPath) {
+        int64_t total = 0;
+        for (const Source& source : sources_) {
+            int64_t size = source.input->Size();
+            total = size < 0 || total < 0 ? -1 : total + size;
+        }
+        ProgressLine progress("writing", outName, total);
+        uint64_t done = 0;
         MIMEEncodeCallbacks callbacks = {nullptr, &WriteToOutput, out};
         if (QVMIMEEncodeMessageToStream(message_, &callbacks)) return 0;
         uint32_t code = QVMIMEGetLastError();
@@ -110,6 +118,8 @@ public:
                     *failedPath = source.path;
                     return readCode;
                 }
+                done += count;
+                progress.Update(done);
                 code = QVMIMEWriteStream(source.stream, buffer.data(), static_cast<QVMIME_U32>(count),
                                          count == 0 ? 1u : 0u);
                 if (count == 0 || code != 0) break;
@@ -251,14 +261,14 @@ int RunPack(const std::vector<std::string>& args) {
         Source source;
         std::string path = arguments.Value("--text");
         code = openSource(path, &source);
-        if (code != 0) return ReportFailure("read", path == "-" ? "standard input" : path, code);
+        if (code != 0) return ReportReadFailure(path == "-" ? "standard input" : path, path, code);
         code = builder.AddPart(std::move(source), kTextContentType, kTextEncoding, std::string(), singleBody);
         if (code != 0) return ReportFailure("build", outPath, code);
     }
     for (const std::string& file : files) {
         Source source;
         code = openSource(file, &source);
-        if (code != 0) return ReportFailure("read", file, code);
+        if (code != 0) return ReportReadFailure(file, file, code);
         std::string name = BaseName(file);
         code = builder.AddPart(std::move(source), ContentTypeOfFile(name), TransferEncodingOfFile(name), name,
                                false);
@@ -267,15 +277,15 @@ int RunPack(const std::vector<std::string>& args) {
 
     OutputFile out;
     code = out.Create(outPath, false);
-    if (code != 0) return ReportFailure("write", outPath, code);
+    if (code != 0) return ReportWriteFailure(outPath, code);
     std::string failedPath;
-    code = builder.Encode(&out, &failedPath);
+    code = builder.Encode(&out, outPath == "-" ? "standard output" : outPath, &failedPath);
     uint32_t closeCode = out.Close();
     if (code == 0) code = closeCode;
     if (code != 0) {
         if (outPath != "-") RemoveFile(outPath);
-        if (!failedPath.empty()) return ReportFailure("read", failedPath, code);
-        return ReportFailure("write", outPath, code);
+        if (!failedPath.empty()) return ReportReadFailure(failedPath, failedPath, code);
+        return ReportWriteFailure(outPath, code);
     }
     return kExitDone;
 }

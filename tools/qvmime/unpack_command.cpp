@@ -1,4 +1,5 @@
-// qvmime unpack FILE|- [-o DIR]: every leaf decoded into a file of DIR.
+// qvmime unpack FILE|- [-o DIR] [--part PATH]... [--attachments] [--type GLOB]...
+// [--no-descend] [--mbox]: the chosen leaves decoded into files of DIR.
 #include "commands.h"
 
 #include <algorithm>
@@ -11,19 +12,23 @@
 #include "file_names.h"
 #include "header_words.h"
 #include "message_decoder.h"
+#include "message_reader.h"
 #include "os_services.h"
 #include "output.h"
+#include "part_selection.h"
 #include "text_encoding.h"
 
 namespace qvmime::tool {
 namespace {
 
 const char kUnpackHelp[] =
-    "Usage: qvmime unpack FILE|- [-o DIR]\n"
+    "Usage: qvmime unpack FILE|- [-o DIR] [--part PATH]... [--attachments]\n"
+    "                     [--type GLOB]... [--no-descend] [--mbox]\n"
     "\n"
     "Decodes every part of the message that has a body into a file of DIR and\n"
     "prints the path of each file written. Without -o, DIR is a new folder in\n"
-    "the current folder named after the message.\n"
+    "the current folder named after the message. An attached message\n"
+    "(message/rfc822) is unpacked too: its parts become files of DIR.\n"
     "\n"
     "A file is named after the part's file name (Content-Disposition filename\n"
     "or Content-Type name), else part-PATH with an extension for its content\n"
@@ -31,22 +36,57 @@ const char kUnpackHelp[] =
     "characters replaced, device names prefixed with '_'; no file is ever\n"
     "written outside DIR and no file is overwritten (a clash gets ' (2)', ...).\n"
     "\n"
+    "A mailbox (mbox) holds many messages: each is unpacked into a folder of\n"
+    "its own, DIR/1, DIR/2, ...\n"
+    "\n"
     "Options:\n"
-    "  -o, --output DIR   the folder for the files (created when missing)\n";
+    "  -o, --output DIR   the folder for the files (created when missing)\n"
+    "  --part PATH        only the part at PATH, or the parts below it, as\n"
+    "                     'qvmime tree' numbers them (repeat for more)\n"
+    "  --attachments      only parts with a file name or an attachment\n"
+    "                     disposition, not the text and HTML bodies\n"
+    "  --type GLOB        only parts whose type matches GLOB, e.g. 'image/*'\n"
+    "                     (repeat for more)\n"
+    "  --no-descend       keep attached messages whole, as .eml files\n"
+    "  --mbox             read FILE as a mailbox even without a leading\n"
+    "                     'From ' line\n";
 
 // How many numbered names are tried before a clash is given up as a failure.
 constexpr unsigned kMaxClashNumber = 100000;
 constexpr const char* kStandardInputFolder = "message";
+constexpr const char* kStandardInputMailboxFolder = "mailbox";
+
+// Makes a new folder named *folder, else "*folder (2)", ... and sets
+// *folder to the one made.
+uint32_t MakeNewFolder(std::string* folder) {
+    std::string base = *folder;
+    uint32_t code = 0;
+    for (unsigned n = 1; n <= kMaxClashNumber; ++n) {
+        *folder = n == 1 ? base : base + " (" + std::to_string(n) + ")";
+        code = MakeFolder(*folder);
+        if (code != kCodeFileExists && code != kCodeAlreadyExists) break;
+    }
+    return code;
+}
 
 // Writes each body straight into its final file.
 class FolderTarget : public BodyTarget {
 public:
-    FolderTarget(std::string folder, bool folderIsNew) : folder_(std::move(folder)), folderIsNew_(folderIsNew) {}
+    FolderTarget(std::string folder, bool folderIsNew, PartSelection selection)
+        : folder_(std::move(folder)), folderIsNew_(folderIsNew), selection_(std::move(selection)) {}
+
+    const PartSelection& Selection() const { return selection_; }
+
+    std::string FileOf(const DecodedPart& part) const override {
+        auto found = written_.find(part.path);
+        return found == written_.end() ? std::string() : found->second;
+    }
 
     // The decoder whose message names a folder made for standard input.
     void SetDecoder(const MessageDecoder* decoder) { decoder_ = decoder; }
 
     uint32_t Open(DecodedPart& part) override {
+        if (!selection_.Chooses(part)) return 0;
         uint32_t code = PrepareFolder();
         if (code != 0) return code;
         std::string name = SafeFileName(NameOfPart(part.entity));
@@ -61,8 +101,12 @@ public:
             code = file->Create(path, true);
             if (code != kCodeFileExists && code != kCodeAlreadyExists) break;
         }
-        if (code != 0) return ReportFile("create", path, code);
+        if (code != 0) {
+            ReportWriteFailure(path, code);
+            return code;
+        }
         open_[part.path] = {std::move(file), path};
+        written_[part.path] = path;
         return 0;
     }
 
@@ -71,6 +115,23 @@ public:
         if (found == open_.end()) return 0;
         uint32_t code = found->second.file->Write(data, length);
         return code == 0 ? 0 : ReportFile("write", found->second.path, code);
+    }
+
+    // Closes and names the files of parts whose end never came (a message
+    // cut short); returns 0 or the code of the first failure.
+    uint32_t CloseCutFiles() {
+        uint32_t first = 0;
+        for (auto& entry : open_) {
+            uint32_t code = entry.second.file->Close();
+            if (code != 0) {
+                ReportFile("write", entry.second.path, code);
+                if (first == 0) first = code;
+            } else {
+                PrintLine(Printable(entry.second.path));
+            }
+        }
+        open_.clear();
+        return first;
     }
 
     uint32_t Close(DecodedPart& part) override {
@@ -101,7 +162,10 @@ private:
         if (folderReady_) return 0;
         if (!folderIsNew_) {
             uint32_t code = MakeFolders(folder_);
-            if (code != 0) return ReportFile("create folder", folder_, code);
+            if (code != 0) {
+                ReportFolderFailure(folder_, code);
+                return code;
+            }
             folderReady_ = true;
             return 0;
         }
@@ -111,13 +175,12 @@ private:
             if (subject) base = SafeFileName(DecodeHeaderText(*subject));
             if (base.empty()) base = kStandardInputFolder;
         }
-        uint32_t code = 0;
-        for (unsigned n = 1; n <= kMaxClashNumber; ++n) {
-            folder_ = n == 1 ? base : base + " (" + std::to_string(n) + ")";
-            code = MakeFolder(folder_);
-            if (code != kCodeFileExists && code != kCodeAlreadyExists) break;
+        folder_ = base;
+        uint32_t code = MakeNewFolder(&folder_);
+        if (code != 0) {
+            ReportFolderFailure(folder_, code);
+            return code;
         }
-        if (code != 0) return ReportFile("create folder", folder_, code);
         folderReady_ = true;
         return 0;
     }
@@ -126,19 +189,83 @@ private:
     bool folderIsNew_;
     bool folderReady_ = false;
     const MessageDecoder* decoder_ = nullptr;
+    PartSelection selection_;
     std::map<std::string, OpenFile> open_;
+    std::map<std::string, std::string> written_;  // part path -> file
     std::map<std::string, unsigned> nextNumber_;
+};
+
+// One folder target and decoder per message; a mailbox's messages go to
+// numbered folders below the one folder.
+class UnpackHandler : public MessageHandler {
+public:
+    UnpackHandler(std::string folder, bool folderIsNew, PartSelection selection, bool descend)
+        : folder_(std::move(folder)), folderIsNew_(folderIsNew), selection_(std::move(selection)),
+          descend_(descend) {}
+
+    std::unique_ptr<MessageDecoder> NewDecoder(size_t number) override {
+        if (number > 0 && !mailboxFolderReady_) {
+            if (folder_.empty()) folder_ = kStandardInputMailboxFolder;
+            // The mailbox's folder is made new (or taken as given with -o),
+            // once; each message is a numbered folder in it.
+            uint32_t code = folderIsNew_ ? MakeNewFolder(&folder_) : MakeFolders(folder_);
+            if (code != 0) {
+                ReportFolderFailure(folder_, code);
+                return nullptr;
+            }
+            mailboxFolderReady_ = true;
+        }
+        std::string folder = number > 0 ? folder_ + kPathSeparator + std::to_string(number) : folder_;
+        target_ = std::make_unique<FolderTarget>(folder, number == 0 && folderIsNew_, selection_);
+        auto decoder = std::make_unique<MessageDecoder>(target_.get());
+        decoder->SetDescend(descend_);
+        target_->SetDecoder(decoder.get());
+        return decoder;
+    }
+
+    int Finished(MessageDecoder& decoder, size_t, int decodeResult) override {
+        uint32_t closeCode = target_->CloseCutFiles();
+        int result = decodeResult == kExitDone ? decoder.CheckComplete() : decodeResult;
+        if (closeCode != 0) result = kExitFailure;
+        for (const std::string& path : target_->Selection().UnmatchedPaths()) {
+            ReportWarning(Quoted(decoder.InputName()) + " has no part " + path);
+        }
+        target_.reset();
+        return result;
+    }
+
+private:
+    std::string folder_;
+    bool folderIsNew_;
+    PartSelection selection_;
+    bool descend_;
+    bool mailboxFolderReady_ = false;
+    std::unique_ptr<FolderTarget> target_;
 };
 
 }  // namespace
 
 int RunUnpack(const std::vector<std::string>& args) {
     Arguments arguments;
-    int done = StartCommand("unpack", kUnpackHelp, args, {{"-o", "--output", true}}, &arguments);
+    int done = StartCommand("unpack", kUnpackHelp, args,
+                            {{"-o", "--output", true},
+                             {"--part", "-p", true},
+                             {"--attachments", nullptr, false},
+                             {"--type", nullptr, true},
+                             {"--no-descend", nullptr, false},
+                             {"--mbox", nullptr, false}},
+                            &arguments);
     if (done >= 0) return done;
     if (arguments.Operands().size() != 1) return ReportUsage("unpack", "expected one FILE or '-'");
     const std::string& input = arguments.Operands()[0];
     if (arguments.Has("-o") && arguments.Value("-o").empty()) return ReportUsage("unpack", "empty folder name");
+    PartSelection selection;
+    for (const std::string& path : arguments.Values("--part")) {
+        if (!IsPartPath(path)) return ReportUsage("unpack", "'" + path + "' is not a part path such as 1.2");
+        selection.AddPath(path);
+    }
+    for (const std::string& pattern : arguments.Values("--type")) selection.AddTypePattern(pattern);
+    selection.SetAttachmentsOnly(arguments.Has("--attachments"));
 
     // Without -o: a new folder named after the input file; for standard
     // input the name comes from the Subject once the header block is read.
@@ -148,12 +275,8 @@ int RunUnpack(const std::vector<std::string>& args) {
         folder = SafeFileName(StemOf(BaseName(input)));
         if (folder.empty()) folder = kStandardInputFolder;
     }
-    FolderTarget target(folder, folderIsNew);
-    MessageDecoder decoder(&target);
-    target.SetDecoder(&decoder);
-    int result = decoder.Decode(input);
-    if (result != kExitDone) return result;
-    return decoder.CheckComplete();
+    UnpackHandler handler(folder, folderIsNew, selection, !arguments.Has("--no-descend"));
+    return ReadMessages(input, arguments.Has("--mbox") ? MailboxMode::kAlways : MailboxMode::kDetect, &handler);
 }
 
 }  // namespace qvmime::tool

@@ -76,7 +76,14 @@ int RunWords(const std::vector<std::string>& args) {
     std::string charset = arguments.Value("--charset", kDefaultCharset);
     std::string words;
     if (!EncodeHeaderWords(text, charset, arguments.Has("--q"), &words)) {
-        return ReportBadInput(text, "cannot be written in the character set '" + Printable(charset) + "'");
+        // A plain letter goes into every character set there is: when even
+        // that fails, the name is what is wrong.
+        std::string probe;
+        if (!EncodeHeaderWords("a", charset, false, &probe)) {
+            return ReportUsage("words", "unknown character set '" + Printable(charset) + "'");
+        }
+        return ReportBadInput(text, "has characters that the character set '" + Printable(charset) +
+                                        "' cannot hold");
     }
     PrintLine(words);
     return kExitDone;
