@@ -305,7 +305,9 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPartCount(QVMIME_HANDLE entity, QVMI
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPartFromFile(QVMIME_HANDLE entity, const char* path);
 
 /* Adds a caller's buffer as content. The buffer is not copied and must stay
- * valid and unchanged until the message has been encoded.
+ * valid and unchanged until the message has been encoded; when it is
+ * encoded into memory (QVMIMEEncodeMessageToBuffer), until the last copy out
+ * of that message, or the release of the entity that holds it.
  * Errors: 6, MIMELIB_E_ADD_PART. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPartFromBuffer(QVMIME_HANDLE entity, const void* data,
                                                            QVMIME_U32 length);
@@ -372,7 +374,10 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToFile(QVMIME_HANDLE entit
 /* Encodes the message into memory on the first call and copies it out; later
  * calls copy the same bytes again. A null buffer or *length == 0 asks for the
  * size; *length then receives the size of the message. A message whose
- * first encoding failed or is pending is not written again.
+ * first encoding failed or is pending is not written again. A body added
+ * from a caller's buffer, as it is or in base64, is not copied into the
+ * entity: each copy out makes its text from the caller's buffer straight into
+ * the given one, so the entity holds no second copy of it.
  * Errors: 6, 14, 87 (null length), 170 (as for QVMIMEEncodeMessageToFile),
  * 234 (short buffer: its size of first bytes copied, *length = that size),
  * MIMELIB_S_PENDING, writer codes. */

@@ -121,6 +121,64 @@ uint32_t Base64EncodeStream::Write(const uint8_t* data, uint32_t length, uint32_
     return end ? Finish() : 0;
 }
 
+// ---- HeldBase64Body ----
+
+namespace {
+
+constexpr uint32_t kTriplesPerLine = Base64EncodeStream::kLineLength / kGroupSize;
+constexpr uint32_t kLineBytes = kTriplesPerLine * kBytesPerGroup;
+constexpr uint32_t kFullLineSize = Base64EncodeStream::kLineLength + 2;
+
+// One full line: its characters and CR LF.
+inline void EncodeFullLine(const uint8_t* in, uint8_t* out) {
+    for (uint32_t i = 0; i < kTriplesPerLine; ++i) EncodeBase64Triple(in + kBytesPerGroup * i, out + kGroupSize * i);
+    out[Base64EncodeStream::kLineLength] = '\r';
+    out[Base64EncodeStream::kLineLength + 1] = '\n';
+}
+
+}  // namespace
+
+// Lines completed by whole groups end in CR LF; the last line (the groups
+// left and the padded group of one or two bytes) has none, as the stream's
+// end call passes it.
+HeldBase64Body::HeldBase64Body(const uint8_t* data, uint32_t length) : data_(data), length_(length) {
+    const uint64_t triples = length / kBytesPerGroup;
+    const uint64_t size = triples / kTriplesPerLine * kFullLineSize + triples % kTriplesPerLine * kGroupSize +
+                          (length % kBytesPerGroup != 0 ? kGroupSize : 0);
+    // A body whose text would not fit in 32 bits is counted as that much;
+    // the sink refuses to hold it.
+    size_ = size < 0xFFFFFFFFu ? static_cast<uint32_t>(size) : 0xFFFFFFFFu;
+}
+
+void HeldBase64Body::MakeFront(uint8_t* out, uint32_t room) const {
+    const uint8_t* in = data_;
+    uint32_t left = length_;
+    while (left >= kLineBytes && room >= kFullLineSize) {
+        EncodeFullLine(in, out);
+        in += kLineBytes;
+        left -= kLineBytes;
+        out += kFullLineSize;
+        room -= kFullLineSize;
+    }
+    if (room == 0) return;
+    // The line that does not fit whole, or the last one.
+    uint8_t line[kFullLineSize];
+    uint32_t made = 0;
+    if (left >= kLineBytes) {
+        EncodeFullLine(in, line);
+        made = kFullLineSize;
+    } else {
+        for (; left >= kBytesPerGroup; left -= kBytesPerGroup, in += kBytesPerGroup, made += kGroupSize) {
+            EncodeBase64Triple(in, line + made);
+        }
+        if (left > 0) {
+            EncodeBase64Tail(in, left, line + made);
+            made += kGroupSize;
+        }
+    }
+    std::memcpy(out, line, made < room ? made : room);
+}
+
 // ---- Base64DecodeStream ----
 
 void Base64DecodeStream::AppendGroup() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sinks/held_body.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {
@@ -34,6 +35,21 @@ private:
     uint32_t tripleCount_ = 0;
     uint8_t line_[80] = {};
     uint32_t lineLength_ = 0;
+};
+
+// What a new Base64EncodeStream writes for a whole body given in one write
+// with the end flag, made from the body's bytes when it is read out of a
+// memory sink (sinks/held_body.h). The bytes must outlive it.
+class HeldBase64Body : public HeldBody {
+public:
+    HeldBase64Body(const uint8_t* data, uint32_t length);
+    uint32_t size() const override { return size_; }
+    void MakeFront(uint8_t* out, uint32_t room) const override;
+
+private:
+    const uint8_t* data_;
+    uint32_t length_;
+    uint32_t size_;
 };
 
 // Decodes base64 tolerantly: bytes outside the alphabet and "=" are skipped

@@ -107,11 +107,14 @@ uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
             log::Number(log::kFailure, kEventEncodeBufferFailed, codes::kBusy);
             return codes::kBusy;
         }
-        OwnedOutputStream sink(new (std::nothrow) MIMELibBufferOutputStream());
-        if (sink == nullptr) {
+        auto* memory = new (std::nothrow) MIMELibBufferOutputStream();
+        OwnedOutputStream sink(memory);
+        if (memory == nullptr) {
             log::Number(log::kFailure, kEventEncodeBufferFailed, codes::kOutOfMemory);
             return codes::kOutOfMemory;
         }
+        // Bodies from callers' buffers stay theirs until they are copied out.
+        memory->HoldBodies();
         EntityHold hold(*this);
         BusyScope busy(*this);
         StopWriters();

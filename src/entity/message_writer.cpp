@@ -308,9 +308,11 @@ uint32_t MessageWriter::FinishPart() {
 uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
     content_.Reset(output_);
     HeapString encoding;
+    bool base64 = false;
     if (leaf->GetHeader(kTransferEncoding, encoding) && !encoding.IsNull()) {
         log::Text(log::kTrace, kEventTransferEncoding, encoding.text());
         if (encoding.CompareNoCase("base64") == 0) {
+            base64 = true;
             content_.SetStage(std::make_unique<Base64EncodeStream>(output_));
         } else if (encoding.CompareNoCase("quoted-printable") == 0) {
             content_.SetStage(std::make_unique<QuotedPrintableEncodeStream>(output_));
@@ -320,7 +322,7 @@ uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
     if (leaf->filePath_ != nullptr) {
         code = WriteFileContent(leaf);
     } else if (leaf->bufferData_ != nullptr && leaf->bufferLength_ != 0) {
-        code = WriteBufferContent(leaf);
+        code = WriteBufferContent(leaf, base64);
     } else if (leaf->contentKind_ == kContentBuffer && leaf->memorySink_ != nullptr) {
         code = WriteMemoryContent(leaf);
     } else if (leaf->stream_ != nullptr) {
@@ -375,8 +377,23 @@ uint32_t MessageWriter::WriteFileContent(MIMEEntity* leaf) {
     return code;
 }
 
-uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf) {
+uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf, bool base64) {
     log::Event(log::kTrace, kEventBufferContent);
+    if (base64 || !content_.hasStage()) {
+        // A memory sink may keep the body as the caller's bytes and make its
+        // text when it is read out: it is then copied once, into the reader's
+        // buffer.
+        std::unique_ptr<HeldBody> held;
+        if (base64) {
+            held = std::make_unique<HeldBase64Body>(leaf->bufferData_, leaf->bufferLength_);
+        } else {
+            held = std::make_unique<HeldBytes>(leaf->bufferData_, leaf->bufferLength_);
+        }
+        if (content_.sink()->Hold(held)) {
+            log::Event(log::kTrace, kEventContentWritten);
+            return 0;
+        }
+    }
     // Straight from the caller's buffer through the stage: no copy.
     uint32_t code = content_.Write(leaf->bufferData_, leaf->bufferLength_, true);
     if (code == 0) code = Settle();

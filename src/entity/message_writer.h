@@ -67,7 +67,8 @@ private:
     uint32_t WriteEntity(MIMEEntity* entity);
     uint32_t WriteLeaf(MIMEEntity* leaf);
     uint32_t WriteFileContent(MIMEEntity* leaf);
-    uint32_t WriteBufferContent(MIMEEntity* leaf);
+    // base64: the stage is a Base64EncodeStream.
+    uint32_t WriteBufferContent(MIMEEntity* leaf, bool base64);
     uint32_t WriteMemoryContent(MIMEEntity* leaf);
     // The parts of the frames on the stack, until the stack is empty or a
     // part is pending.

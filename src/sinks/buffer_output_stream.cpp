@@ -1,5 +1,7 @@
 #include "sinks/buffer_output_stream.h"
 
+#include <cstring>
+
 #include "base/short_copy.h"
 
 namespace qvmime {
@@ -33,7 +35,7 @@ uint32_t MIMELibBufferOutputStream::WriteNewBlock(const uint8_t* data, uint32_t 
     SyncLastBlock();
     // The collected size is a 32-bit count: a write that would take it to
     // 4 GiB is refused whole rather than stored with a wrapped length.
-    if (written_ + length >= kTotalLimit) return kErrorNotEnoughMemory;
+    if (written_ + heldBytes_ + length >= kTotalLimit) return kErrorNotEnoughMemory;
     if (data == nullptr) return 0;
     lastBlock_ = nullptr;  // until the list has taken the bytes
     const uint32_t blockSize = written_ + length >= kLargeOutput ? kLargeBlockSize : 0;
@@ -60,7 +62,7 @@ void MIMELibBufferOutputStream::ArmLastBlock() {
     auto* block = last != nullptr ? static_cast<BinaryData*>(last->element) : nullptr;
     if (block == nullptr || block->storage() == nullptr) return;
     const uint64_t blockRoom = block->capacity() - block->length();
-    const uint64_t limitRoom = kTotalLimit - written_;
+    const uint64_t limitRoom = kTotalLimit - written_ - heldBytes_;
     lastBlock_ = block;
     cursor_ = block->storage() + block->length();
     room_ = blockRoom < limitRoom ? blockRoom : limitRoom;
@@ -69,7 +71,19 @@ void MIMELibBufferOutputStream::ArmLastBlock() {
 uint32_t MIMELibBufferOutputStream::GetTotalSize() {
     SyncLastBlock();
     ArmLastBlock();
-    return blocks_.GetTotalSize();
+    return blocks_.GetTotalSize() + static_cast<uint32_t>(heldBytes_);
+}
+
+bool MIMELibBufferOutputStream::Hold(std::unique_ptr<HeldBody>& body) {
+    if (!holdsBodies_ || body == nullptr) return false;
+    SyncLastBlock();
+    const uint64_t size = body->size();
+    if (written_ + heldBytes_ + size >= kTotalLimit) return false;
+    held_.push_back(HeldPiece{written_, nullptr});
+    held_.back().body = std::move(body);
+    heldBytes_ += size;
+    ArmLastBlock();
+    return true;
 }
 
 BinaryDataList& MIMELibBufferOutputStream::blocks() {
@@ -85,8 +99,47 @@ uint32_t MIMELibBufferOutputStream::CopyOut(uint8_t* buffer, uint32_t* length) {
         return 0;
     }
     const uint32_t n = total < *length ? total : *length;
-    blocks_.CopyTo(buffer, n);
     *length = total;
+    if (held_.empty()) {
+        blocks_.CopyTo(buffer, n);
+        return n;
+    }
+    // The written bytes up to each held body, then the body made in place.
+    platform::LockHolder hold(blocks_.lock());
+    const ObjectList::Node* node = blocks_.head();
+    uint32_t inBlock = 0;   // bytes of the node's block already copied
+    uint64_t copied = 0;    // written bytes copied so far
+    uint8_t* out = buffer;
+    uint32_t left = n;
+    auto copyWritten = [&](uint64_t upTo) {
+        while (copied < upTo && left > 0 && node != nullptr) {
+            const auto* block = static_cast<const BinaryData*>(node->element);
+            const uint32_t available = block->length() - inBlock;
+            if (available == 0) {
+                node = node->next;
+                inBlock = 0;
+                continue;
+            }
+            uint64_t take = upTo - copied;
+            if (take > available) take = available;
+            if (take > left) take = left;
+            std::memcpy(out, block->storage() + inBlock, static_cast<size_t>(take));
+            out += take;
+            left -= static_cast<uint32_t>(take);
+            inBlock += static_cast<uint32_t>(take);
+            copied += take;
+        }
+    };
+    for (const HeldPiece& piece : held_) {
+        copyWritten(piece.after);
+        if (left == 0) break;
+        const uint32_t size = piece.body->size();
+        piece.body->MakeFront(out, left);
+        const uint32_t made = size < left ? size : left;
+        out += made;
+        left -= made;
+    }
+    copyWritten(UINT64_MAX);
     return n;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/binary_data_list.h"
 #include "sinks/output_stream.h"
@@ -32,11 +34,20 @@ public:
     [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
     // With a buffer: copies min(total, *length) bytes from the start, sets
     // *length to the total and returns the bytes copied. Without one: sets
-    // *length to the total and returns 0.
+    // *length to the total and returns 0. Held bodies are made in their
+    // places.
     virtual uint32_t CopyOut(uint8_t* buffer, uint32_t* length);
 
+    // From now on the sink takes the bodies offered to Hold, which then
+    // count in the total at their place in the output.
+    void HoldBodies() { holdsBodies_ = true; }
+    // Takes the body when HoldBodies was called and the total stays below
+    // 4 GiB.
+    bool Hold(std::unique_ptr<HeldBody>& body) override;
+
     uint32_t GetTotalSize();
-    // The blocks, complete; the next write finds the last block anew.
+    // The written bytes' blocks, complete (held bodies are not in them);
+    // the next write finds the last block anew.
     BinaryDataList& blocks();
 
 private:
@@ -46,8 +57,17 @@ private:
     void SyncLastBlock();
     void ArmLastBlock();
 
+    // A held body and the number of written bytes before it.
+    struct HeldPiece {
+        uint64_t after;
+        std::unique_ptr<HeldBody> body;
+    };
+
     BinaryDataList blocks_;
     uint64_t written_ = 0;  // bytes counted into the blocks' lengths
+    std::vector<HeldPiece> held_;
+    uint64_t heldBytes_ = 0;
+    bool holdsBodies_ = false;
     // The free storage of the last block that writes fill directly, while it
     // lasts and the total stays below 4 GiB; null and 0 when not armed.
     BinaryData* lastBlock_ = nullptr;

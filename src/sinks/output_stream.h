@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "sinks/held_body.h"
+
 namespace qvmime {
 
 class MIMELibOutputStream {
@@ -17,6 +19,11 @@ public:
     // last write of a body or of a whole output. Returns 0 or an error code;
     // callers stop at the first non-zero code and pass it up unchanged.
     [[nodiscard]] virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) = 0;
+    // Offers a body to be kept as the means to make it (sinks/held_body.h)
+    // instead of being written. A stream that takes it (the memory sink of
+    // an encode) takes body over and returns true; the others return false
+    // and the body is written as usual.
+    virtual bool Hold(std::unique_ptr<HeldBody>& /*body*/) { return false; }
 };
 
 // Closes a stream before deleting it: an owner that lets go of a sink, also

@@ -146,6 +146,48 @@ QVMIME_U32 QVMIME_CALL CollectWrite(void* context, QVMIME_HANDLE entity, const Q
     return piece.find(out->failOn) != std::string::npos ? out->failWith : 0;
 }
 
+// Bodies from callers' buffers, as they are or in base64 (of every length
+// class of the last line), give the same bytes in memory as through a
+// callback, for the whole message and for any short buffer.
+TEST(BufferEncoding, BufferBodiesGiveTheBytesOfEveryOtherTarget) {
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 97);
+    struct PartCase {
+        const char* encoding;  // null: none
+        size_t length;
+    };
+    const PartCase parts[] = {{"base64", 1}, {"base64", 53}, {"base64", 54}, {"base64", 55}, {"base64", 200000},
+                              {nullptr, 10}, {"7bit", 3000}, {"quoted-printable", 500}, {"BASE64", 0}};
+    Entity message;
+    ASSERT_EQ(QVMIMESetContentHeader(message, "Content-Type", "multipart/mixed; boundary=\"b\""), 1);
+    for (const PartCase& c : parts) {
+        Entity part;
+        if (c.encoding != nullptr) ASSERT_EQ(QVMIMESetContentHeader(part, "Content-Transfer-Encoding", c.encoding), 1);
+        ASSERT_EQ(QVMIMEAddPartFromBuffer(part, bytes.data(), static_cast<QVMIME_U32>(c.length)), 1);
+        ASSERT_EQ(QVMIMEAddPart(message, part), 1);
+    }
+    Collected streamed;
+    const MIMEEncodeCallbacks callbacks = {nullptr, CollectWrite, &streamed};
+    ASSERT_EQ(QVMIMEEncodeMessageToStream(message, &callbacks), 1);
+
+    QVMIME_U32 size = 0;
+    ASSERT_EQ(QVMIMEEncodeMessageToBuffer(message, nullptr, &size), 1);
+    ASSERT_EQ(size, streamed.bytes.size());
+    std::string whole(size, '\0');
+    QVMIME_U32 length = size;
+    ASSERT_EQ(QVMIMEEncodeMessageToBuffer(message, whole.data(), &length), 1);
+    EXPECT_TRUE(whole == streamed.bytes);
+    for (QVMIME_U32 room : {QVMIME_U32{1}, QVMIME_U32{150}, QVMIME_U32{260}, size / 2, size - 1}) {
+        std::string front(size, '#');
+        length = room;
+        EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message, front.data(), &length), 0);
+        EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_MORE_DATA);
+        EXPECT_EQ(length, room);
+        EXPECT_TRUE(front.substr(0, room) == streamed.bytes.substr(0, room)) << room;
+        EXPECT_EQ(front.find_first_not_of('#', room), std::string::npos) << room;
+    }
+}
+
 TEST_F(BuiltMessage, StreamEncodingHandsEveryPieceToTheCallbackAndStopsAtItsCode) {
     Collected collected;
     const MIMEEncodeCallbacks callbacks = {nullptr, CollectWrite, &collected};

@@ -103,6 +103,31 @@ TEST(Base64EncodeStream, WritesFullLinesWithCrLfAndOneShorterLastLine) {
     }
 }
 
+// A held body makes what the stage writes for the same bytes, and any front
+// of it: whole lines, a line cut anywhere, the last line.
+TEST(HeldBase64Body, MakesTheStagesTextAndEveryFrontOfIt) {
+    std::mt19937 random(5);
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 330; ++length) lengths.push_back(length);
+    lengths.push_back(100000);
+    for (size_t length : lengths) {
+        const std::string input = RandomBytes(length, random);
+        const std::string expected = Joined(Encode(input));
+        const HeldBase64Body held(Bytes(input), static_cast<uint32_t>(length));
+        ASSERT_EQ(held.size(), expected.size()) << "length " << length;
+        const size_t step = length > 1000 ? 997 : 1;
+        for (size_t room = 0; room <= expected.size(); room += step) {
+            std::string made(room + 1, '#');
+            held.MakeFront(reinterpret_cast<uint8_t*>(made.data()), static_cast<uint32_t>(room));
+            ASSERT_EQ(made.substr(0, room), expected.substr(0, room)) << "length " << length << " room " << room;
+            ASSERT_EQ(made[room], '#') << "length " << length << " room " << room;
+        }
+        std::string whole(expected.size() + 10, '#');
+        held.MakeFront(reinterpret_cast<uint8_t*>(whole.data()), static_cast<uint32_t>(whole.size()));
+        ASSERT_EQ(whole, expected + std::string(10, '#')) << "length " << length;
+    }
+}
+
 TEST(Base64DecodeStream, DecodesTheTableOfTolerantCases) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,50 @@ TEST(BufferSink, LargeOutputGoesIntoLargeBlocks) {
     uint32_t length = static_cast<uint32_t>(out.size());
     EXPECT_EQ(sink.CopyOut(out.data(), &length), source.size());
     EXPECT_EQ(out, source);
+}
+
+// Held bodies count in the total at their places among the writes and are
+// made there by every copy out, whole or cut at any length; a sink that was
+// not told to hold bodies refuses them.
+TEST(BufferSink, HeldBodiesAreMadeInTheirPlaces) {
+    const std::string first(70000, 'f');
+    const std::string body = "held body bytes";
+    MIMELibBufferOutputStream plain;
+    std::unique_ptr<HeldBody> offered = std::make_unique<HeldBytes>(Bytes(body.data()), 15);
+    EXPECT_FALSE(plain.Hold(offered));
+    EXPECT_NE(offered, nullptr);
+
+    MIMELibBufferOutputStream sink;
+    sink.HoldBodies();
+    std::string expected;
+    auto write = [&](const std::string& text) {
+        ASSERT_EQ(sink.Write(Bytes(text.data()), static_cast<uint32_t>(text.size()), 0), 0u);
+        expected += text;
+    };
+    auto hold = [&](const std::string& text) {
+        std::unique_ptr<HeldBody> held = std::make_unique<HeldBytes>(Bytes(text.data()), static_cast<uint32_t>(text.size()));
+        ASSERT_TRUE(sink.Hold(held));
+        EXPECT_EQ(held, nullptr);
+        expected += text;
+    };
+    hold(body);  // before any write
+    write("ab");
+    hold(body);
+    hold(body);  // two in a row
+    write(first);  // across blocks
+    hold(body);
+    write("z");
+    ASSERT_EQ(sink.GetTotalSize(), expected.size());
+    std::string out(expected.size(), '\0');
+    for (size_t room : {size_t{0}, size_t{1}, size_t{10}, size_t{16}, size_t{17}, size_t{40}, size_t{70020},
+                        size_t{70032}, expected.size() - 1, expected.size()}) {
+        std::fill(out.begin(), out.end(), '#');
+        uint32_t length = static_cast<uint32_t>(room);
+        EXPECT_EQ(sink.CopyOut(reinterpret_cast<uint8_t*>(out.data()), &length), room);
+        EXPECT_EQ(length, expected.size());
+        EXPECT_EQ(out.substr(0, room), expected.substr(0, room)) << room;
+        EXPECT_EQ(out.substr(room), std::string(expected.size() - room, '#')) << room;
+    }
 }
 
 TEST(FileSink, WritesExactlyWhatItIsGivenAndClosesOnce) {
