@@ -4,6 +4,8 @@
 #include "api/export_guard.h"
 #include "api/out_buffer.h"
 #include "entity/mime_entity.h"
+#include "headers/header_syntax.h"
+#include "headers/media_type.h"
 #include "headers/mime_field.h"
 #include "qvmime/qvmime.h"
 
@@ -20,6 +22,21 @@ constexpr uint32_t kContentTypeNameLength = sizeof(kContentTypeName) - 1;
 // A copy that runs only when the caller passed a length pointer for it.
 bool CopyIfAsked(const HeapString& text, char* buffer, uint32_t* length, uint32_t& error) {
     return length == nullptr || CopyStringOut(text, buffer, length, error);
+}
+
+// Whether a parameter given by a caller can be written where it goes: a
+// token for a name, labels of the extended form for a character set and a
+// language (null keeps the old one), and a boundary of a Content-Type that
+// a delimiter line can carry.
+bool IsWritableParameter(const MIMEField& field, const char* name, const char* value, const char* charset,
+                         const char* language) {
+    if (!IsToken(name)) return false;
+    if (charset != nullptr && !IsExtendedValueLabel(charset)) return false;
+    if (language != nullptr && !IsExtendedValueLabel(language)) return false;
+    if (value != nullptr && field.HasName("Content-Type") && MediaNameIs(name, "boundary")) {
+        return IsBoundary(value);
+    }
+    return true;
 }
 
 int ParamCount(MIMEField* field, QVMIME_U32* count) {
@@ -83,6 +100,8 @@ QVMIME_BOOL QVMIME_CALL QVMIMEGetContentHeaderValueEx(QVMIME_HANDLE handle, cons
 
 QVMIME_BOOL QVMIME_CALL QVMIMESetContentHeader(QVMIME_HANDLE handle, const char* name, const char* value) {
     return RunEntityExport(handle, [&](MIMEEntity& entity) {
+        // A name that could end the field or the header block is refused.
+        if (!IsFieldName(name)) return Fail(MIMELIB_E_SET_HEADER);
         return entity.SetHeader(name, value) ? 1 : Fail(MIMELIB_E_SET_HEADER);
     });
 }
@@ -173,6 +192,7 @@ QVMIME_BOOL QVMIME_CALL QVMIMESetContentHeaderParamEx(QVMIME_HANDLE handle, cons
     return RunEntityExport(handle, [&](MIMEEntity& entity) {
         MIMEField* field = entity.FindField(fieldName);
         if (field == nullptr) return Fail(MIMELIB_E_NO_HEADER);
+        if (!IsWritableParameter(*field, paramName, value, charset, language)) return Fail(MIMELIB_E_SET_PARAM);
         return field->SetParameter(paramName, value, charset, language) ? 1 : Fail(MIMELIB_E_SET_PARAM);
     });
 }

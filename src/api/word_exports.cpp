@@ -2,6 +2,7 @@
 #include "api/export_guard.h"
 #include "api/last_error_keeper.h"
 #include "api/out_buffer.h"
+#include "headers/header_syntax.h"
 #include "qvmime/qvmime.h"
 #include "words/encoded_word_decoder.h"
 #include "words/encoded_word_encoder.h"
@@ -14,6 +15,11 @@ extern "C" {
 QVMIME_BOOL QVMIME_CALL QVMIMEEncodeEncodedWord(const char* text, const char* charset, QVMIME_U32 encoding,
                                                 char* out, QVMIME_U32* length) {
     return RunGuarded(0, kOutOfMemory, [&] {
+        // The character set stands between "=?" and "?" of the word: it must
+        // be a token (or empty), so that it cannot end the word or the line.
+        if (charset != nullptr && charset[0] != '\0' && !IsToken(charset)) {
+            return Fail(QVMIME_ERROR_INVALID_PARAMETER);
+        }
         const HeapString word = EncodeEncodedWord(text, charset, encoding);
         if (word.IsNull()) return Fail(QVMIME_ERROR_INVALID_PARAMETER);
         uint32_t error = 0;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t kCR = '\r';
 constexpr uint8_t kLF = '\n';
-constexpr uint32_t kClosingMarkLength = 2;  // the "--" after the boundary of a closing delimiter
 
 uint32_t Deliver(BoundaryScanner::PartWriter write, void* context, const uint8_t* data, uint32_t length) {
     if (write == nullptr || length == 0) return 0;
@@ -64,7 +63,7 @@ void BoundaryScanner::DropWithheld() {
     held_.clear();
     state_ = State::kIdle;
     matched_ = 0;
-    restSeen_ = 0;
+    closing_ = false;
 }
 
 void BoundaryScanner::StartAfterLineBreak() {
@@ -72,12 +71,46 @@ void BoundaryScanner::StartAfterLineBreak() {
     if (!pattern_.empty()) state_ = State::kMatching;
 }
 
-uint32_t BoundaryScanner::Flush(PartWriter write, void* context) {
+bool BoundaryScanner::HoldsClosingDelimiter() const {
+    return closing_ && (state_ == State::kPadding || state_ == State::kLineEndCR);
+}
+
+uint32_t BoundaryScanner::ReleaseWithheld(PartWriter write, void* context) {
     uint32_t code = Deliver(write, context, held_.data(), static_cast<uint32_t>(held_.size()));
-    held_.clear();
-    state_ = State::kIdle;
-    matched_ = 0;
+    DropWithheld();
     return code;
+}
+
+BoundaryScanner::RestOutcome BoundaryScanner::TakeRestByte(uint8_t byte) {
+    switch (state_) {
+        case State::kAfterBoundary:
+            if (byte == '-') {
+                state_ = State::kAfterDash;
+                return RestOutcome::kOpen;
+            }
+            break;
+        case State::kAfterDash:
+            if (byte != '-') return RestOutcome::kNotDelimiter;
+            closing_ = true;
+            state_ = State::kPadding;
+            return RestOutcome::kOpen;
+        case State::kPadding:
+            break;
+        case State::kLineEndCR:
+            return byte == kLF ? RestOutcome::kDelimiter : RestOutcome::kNotDelimiter;
+        default:
+            return RestOutcome::kNotDelimiter;
+    }
+    // After the boundary or within the white space after it.
+    if (byte == ' ' || byte == '\t') {
+        state_ = State::kPadding;
+        return RestOutcome::kOpen;
+    }
+    if (byte == kCR) {
+        state_ = State::kLineEndCR;
+        return RestOutcome::kOpen;
+    }
+    return byte == kLF ? RestOutcome::kDelimiter : RestOutcome::kNotDelimiter;
 }
 
 // The fast path: looks from LF to LF for one followed by the pattern and
@@ -120,8 +153,9 @@ uint32_t BoundaryScanner::ScanIdle(const uint8_t* data, uint32_t length, uint32_
         position = candidateStart;
         if (code != 0) return code;
         if (k == patternLength) {
-            state_ = State::kLineRest;
-            restSeen_ = 0;
+            held_.assign(data + candidateStart, data + after + k);
+            state_ = State::kAfterBoundary;
+            closing_ = false;
             position = after + k;
         } else {
             held_.assign(data + candidateStart, data + length);
@@ -156,7 +190,7 @@ uint32_t BoundaryScanner::Scan(const uint8_t* data, uint32_t length, PartWriter 
                     state_ = State::kMatching;
                     matched_ = 0;
                 } else {
-                    code = Flush(write, context);  // the byte is looked at again from idle
+                    code = ReleaseWithheld(write, context);  // the byte is looked at again from idle
                 }
                 break;
             case State::kMatching:
@@ -167,30 +201,29 @@ uint32_t BoundaryScanner::Scan(const uint8_t* data, uint32_t length, PartWriter 
                     ++position;
                 }
                 if (matched_ == patternLength) {
-                    held_.clear();
                     matched_ = 0;
-                    restSeen_ = 0;
-                    state_ = State::kLineRest;
+                    closing_ = false;
+                    state_ = State::kAfterBoundary;
                 } else if (position < length) {
-                    code = Flush(write, context);
+                    code = ReleaseWithheld(write, context);
                 }
                 break;
-            case State::kLineRest: {
-                const void* found = std::memchr(data + position, kLF, length - position);
-                const uint32_t lineEnd =
-                    found ? static_cast<uint32_t>(static_cast<const uint8_t*>(found) - data) : length;
-                for (uint32_t i = position; i < lineEnd && restSeen_ < kClosingMarkLength; ++i) {
-                    rest_[restSeen_++] = data[i];
-                }
-                if (found == nullptr) {
-                    position = length;
+            default: {
+                // The rest of a line that began with the boundary.
+                const RestOutcome outcome = TakeRestByte(data[position]);
+                if (outcome == RestOutcome::kNotDelimiter) {
+                    code = ReleaseWithheld(write, context);  // the byte is looked at again from idle
                     break;
                 }
-                step.used = lineEnd + 1;
+                ++position;
+                if (outcome == RestOutcome::kOpen) {
+                    held_.push_back(data[position - 1]);
+                    break;
+                }
+                step.used = position;
                 step.lineComplete = true;
-                step.closing = restSeen_ == kClosingMarkLength && rest_[0] == '-' && rest_[1] == '-';
-                restSeen_ = 0;
-                state_ = State::kIdle;
+                step.closing = closing_;
+                DropWithheld();
                 return 0;
             }
         }

@@ -5,6 +5,7 @@
 // per part, which parses it in the same way.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
@@ -44,6 +45,15 @@ constexpr uint8_t kNoBytes[1] = {0};
 
 uint32_t WriteToChild(void* context, const uint8_t* data, uint32_t length) {
     return static_cast<MIMEEntity*>(context)->ParseData(data, length, 0);
+}
+
+uint32_t KeepText(void* context, const uint8_t* data, uint32_t length) {
+    try {
+        static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
 }
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -162,6 +172,10 @@ uint32_t MIMEEntity::StartLeafBody() {
         log::Event(log::kWarning, kEventCallbackRefused);
         return MIMELIB_E_CALLBACK_REFUSED;
     }
+    return OpenLeafOutput();
+}
+
+uint32_t MIMEEntity::OpenLeafOutput() {
     if (decodeTarget_.onOpenPart != nullptr) {
         void* partContext = nullptr;
         openFailure_ = 0;
@@ -218,11 +232,16 @@ uint32_t MIMEEntity::ScanBoundary(const uint8_t* data, uint32_t length, MIMEEnti
 uint32_t MIMEEntity::FeedParts(const uint8_t* data, uint32_t length, uint32_t& consumed) {
     BoundaryScanner::Step step;
     if (currentChild_ == nullptr) {
-        // Preamble, or text after the closing delimiter: it reaches no part.
-        uint32_t code = ScanBoundary(data, length, nullptr, step);
+        // The text before the first delimiter line is kept: when none comes
+        // it is the body of a leaf (EndParse). After a delimiter line, the
+        // preamble and the text after the closing delimiter reach nothing.
+        uint32_t code = boundaryScanner_.Scan(data, length, delimiterSeen_ ? nullptr : KeepText, &preamble_, step);
         parseBuffer_.Advance(step.used);
         consumed += step.used;
-        if (code != 0 || !step.lineComplete || step.closing) return code;
+        if (code != 0 || !step.lineComplete) return code;
+        delimiterSeen_ = true;
+        std::string().swap(preamble_);
+        if (step.closing) return 0;
         log::Event(log::kDetail, kEventFirstPart);
         return CreateChild();
     }
@@ -276,6 +295,10 @@ uint32_t MIMEEntity::EndParse() {
         code = ended->ParseData(nullptr, 0, 1);
         if (code != 0) return code;
     }
+    if (boundaryKnown_ && !delimiterSeen_ && !boundaryScanner_.HoldsClosingDelimiter()) {
+        code = EndAsLeaf();
+        if (code != 0) return code;
+    }
     boundaryScanner_.DropWithheld();
     if (currentOutput_ != nullptr) code = currentOutput_->Write(kNoBytes, 0, 1);
     if (savedOutput_ != nullptr) {
@@ -295,6 +318,24 @@ uint32_t MIMEEntity::EndParse() {
     currentOutput_ = nullptr;
     if (code == 0) log::Event(log::kTrace, kEventParseEnded);
     return code;
+}
+
+// A multipart entity whose text ended before any delimiter line (its
+// boundary never used, or mistyped) keeps that text, with the bytes the
+// scanner still withheld, as the body of a leaf, delivered and decoded like
+// any leaf body.
+uint32_t MIMEEntity::EndAsLeaf() {
+    uint32_t code = boundaryScanner_.ReleaseWithheld(KeepText, &preamble_);
+    if (code != 0) return code;
+    boundaryKnown_ = false;
+    contentKind_ = decodeKind_;
+    std::string text;
+    text.swap(preamble_);
+    log::Event(log::kTrace, kEventLeafBody);
+    currentChild_ = this;
+    code = OpenLeafOutput();
+    if (code != 0 || currentOutput_ == nullptr || text.empty()) return code;
+    return currentOutput_->Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
 }
 
 }  // namespace qvmime

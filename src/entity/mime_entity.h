@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/binary_data.h"
 #include "entity/boundary_scanner.h"
@@ -147,6 +148,8 @@ private:
     // between multipart and leaf, and the decode target hears of the entity.
     uint32_t StartBody();
     uint32_t StartLeafBody();
+    // The leaf's output from the decode target, with its decoding stage.
+    uint32_t OpenLeafOutput();
     // One boundary-scanner step over data; bytes for the part go to target
     // (null: discarded). Returns the code of the target; step says how far
     // it got and whether a whole delimiter line was read.
@@ -154,6 +157,7 @@ private:
                           BoundaryScanner::Step& step);
     uint32_t FeedParts(const uint8_t* data, uint32_t length, uint32_t& consumed);
     uint32_t EndParse();
+    uint32_t EndAsLeaf();
     uint32_t CreateChild();
 
     // An empty entity without a decode target that uses folder without
@@ -258,6 +262,10 @@ private:
     bool contentTypePending_ = true;
     bool boundaryKnown_ = false;
     HeapString boundary_;
+    // A multipart entity's first delimiter line (opening or closing) has
+    // come; until then its text is kept in preamble_.
+    bool delimiterSeen_ = false;
+    std::string preamble_;
     // The parser has reached the body: the header block ended, the content
     // type was examined and the decode target told of the entity.
     bool bodyStarted_ = false;

@@ -239,7 +239,7 @@ TEST(EncodeEncodedWord, BuildsOneWordWithEitherEncoding) {
         {".dot-first %&'()*+,/:;<>", "x", QVMIME_ENCODING_Q, "=?x?Q?.dot-first_%&'()*+,/:;<>?="},
         {"caf\xC3\xA9\x7F", "UTF-8", QVMIME_ENCODING_Q, "=?UTF-8?Q?caf=C3=A9=7F?="},
         {"verbatim", "", QVMIME_ENCODING_B, "=??B?dmVyYmF0aW0=?="},
-        {"verbatim", "no such set", QVMIME_ENCODING_Q, "=?no such set?Q?verbatim?="},
+        {"verbatim", "no-such-set", QVMIME_ENCODING_Q, "=?no-such-set?Q?verbatim?="},
     };
     for (const Case& c : cases) {
         const Encoded encoded = Encode(c.text, c.charset, c.encoding);
@@ -273,11 +273,18 @@ TEST(EncodeEncodedWord, RejectsBadArgumentsWithCode87AndSmallBuffersWith234) {
         {nullptr, "utf-8", QVMIME_ENCODING_B, &length}, {"x", nullptr, QVMIME_ENCODING_Q, &length},
         {"", "utf-8", QVMIME_ENCODING_B, &length},      {"", "utf-8", QVMIME_ENCODING_Q, &length},
         {"x", "utf-8", 2, &length},                     {"x", "utf-8", QVMIME_ENCODING_B, nullptr},
+        // A character set that could end the word, the field or the block.
+        {"x", "utf-8?Q?x?=\r\nBcc: a@b", QVMIME_ENCODING_Q, &length},
+        {"x", "no such set", QVMIME_ENCODING_B, &length},
+        {"x", "\r\n", QVMIME_ENCODING_B, &length},
     };
     for (const Case& c : cases) {
         QVMIMESetLastError(0);
+        length = 100;
+        std::memset(buffer, 'z', sizeof buffer);
         EXPECT_EQ(QVMIMEEncodeEncodedWord(c.text, c.charset, c.encoding, buffer, c.length), 0);
         EXPECT_EQ(QVMIMEGetLastError(), QVMIME_ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(buffer[0], 'z');  // nothing written
     }
 
     // "=?utf-8?B?SGk=?=" has 16 characters and needs 17.

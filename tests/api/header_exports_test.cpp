@@ -346,4 +346,62 @@ TEST(HeaderParams, SetNeedsAnExistingFieldAndAValue) {
     EXPECT_STREQ(language, "de");
 }
 
+// Names, character sets, languages and boundaries that could add header
+// lines, end the block or change a value are refused with the operation's
+// code, and the encoded message stays as it was.
+TEST(HeaderParams, TextsThatCouldLeaveTheirPlaceAreRefused) {
+    Entity entity;
+    ASSERT_EQ(QVMIMESetContentHeader(entity, "Content-Type", "text/plain"), 1);
+    ASSERT_EQ(QVMIMESetContentHeaderParam(entity, "Content-Type", "charset", "utf-8"), 1);
+    const std::string before = EncodeToString(entity);
+    ASSERT_FALSE(before.empty());
+
+    for (const char* name : {"X-Evil\r\nBcc: victim@example.com", "\r\n", "Has:Colon", "Has Space", "",
+                             "Caf\xC3\xA9", "tab\t", static_cast<const char*>(nullptr)}) {
+        QVMIMESetLastError(0);
+        EXPECT_EQ(QVMIMESetContentHeader(entity, name, "value"), 0) << (name ? name : "null");
+        EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_SET_HEADER);
+    }
+    struct Param {
+        const char* field;
+        const char* name;
+        const char* value;
+        const char* charset;
+        const char* language;
+    };
+    const std::string seventyOne(71, 'b');
+    const Param refused[] = {
+        {"Content-Type", "name\r\nBcc: victim@example.com", "v", nullptr, nullptr},
+        {"Content-Type", "a;b", "v", nullptr, nullptr},
+        {"Content-Type", "a=b", "v", nullptr, nullptr},
+        {"Content-Type", "", "v", nullptr, nullptr},
+        {"Content-Type", nullptr, "v", nullptr, nullptr},
+        {"Content-Type", "title", "v", "utf-8''evil", nullptr},
+        {"Content-Type", "title", "v", "utf-8;x=y", nullptr},
+        {"Content-Type", "title", "v", "utf-8\r\nBcc: victim@example.com", nullptr},
+        {"Content-Type", "title", "v", "utf-8", "en'x"},
+        {"Content-Type", "title", "v", "utf-8", "en\r\n"},
+        {"content-type", "BOUNDARY", "b\r\nBcc: victim@example.com", nullptr, nullptr},
+        {"Content-Type", "boundary", "", nullptr, nullptr},
+        {"Content-Type", "boundary", "ends in space ", nullptr, nullptr},
+        {"Content-Type", "boundary", "semi;colon", nullptr, nullptr},
+        {"Content-Type", "boundary", seventyOne.c_str(), nullptr, nullptr},
+    };
+    for (const Param& p : refused) {
+        QVMIMESetLastError(0);
+        EXPECT_EQ(QVMIMESetContentHeaderParamEx(entity, p.field, p.name, p.value, p.charset, p.language), 0)
+            << (p.name ? p.name : "null") << " " << (p.charset ? p.charset : "") << " " << p.value;
+        EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_SET_PARAM);
+    }
+    EXPECT_EQ(EncodeToString(entity), before);
+
+    // What stays allowed: any printable name, tokens, the empty language
+    // and RFC 2046 boundaries up to 70 characters, spaces inside.
+    EXPECT_EQ(QVMIMESetContentHeader(entity, "X-Odd!#$%&'*+.^_`|~Name", "v"), 1);
+    EXPECT_EQ(QVMIMESetContentHeaderParamEx(entity, "Content-Type", "title*", "v", "iso-8859-1", ""), 1);
+    const std::string seventy = "'()+_,-./:=? x" + std::string(56, 'b');
+    EXPECT_EQ(QVMIMESetContentHeaderParam(entity, "Content-Type", "boundary", seventy.c_str()), 1);
+    EXPECT_EQ(QVMIMESetContentHeaderParam(entity, "X-Other", "boundary", "any;thing"), 0);  // no such field
+}
+
 }  // namespace

@@ -329,6 +329,28 @@ TEST(MessageDecode, SinglePartIntoMemoryIsOnePartWithItsBody) {
     EXPECT_EQ(PartBody(message), "just a body");
 }
 
+// A multipart message whose boundary its body never uses keeps its text as
+// one body, with its transfer encoding undone, in memory and in a file.
+TEST(MessageDecode, MultipartWithoutDelimiterLinesIsOneBody) {
+    const std::string message =
+        "Content-Type: multipart/mixed; boundary=\"mistyped\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "LS1vdGhlcg0KSGVsbG8=\r\n";
+    QVMIME_HANDLE decoded = DecodeBuffer(message);
+    ASSERT_NE(decoded, nullptr);
+    Entity inMemory(decoded);
+    EXPECT_EQ(PartBody(inMemory), "--other\r\nHello");
+    EXPECT_EQ(QVMIMEGetPartEx(inMemory, 0), nullptr);
+    EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_NOT_MULTIPART);
+
+    ScratchFolder folder;
+    Entity inFile;
+    ASSERT_EQ(QVMIMEDecodeMessageToFile(inFile, folder.path().string().c_str()), 1);
+    ASSERT_EQ(QVMIMEDecodeMessageFromBuffer(inFile, message.data(), static_cast<QVMIME_U32>(message.size())), 1);
+    char path[261] = "";
+    ASSERT_EQ(QVMIMEGetPartToFile(inFile, path), 1);
+    EXPECT_EQ(ReadFile(path), "--other\r\nHello");
+}
+
 // Every part decoded into memory holds about as much as its body: a message
 // of many small parts decodes whole, each part with its own body (a part
 // used to cost a 64000-byte block, some gigabytes for this message).

@@ -45,6 +45,7 @@ Transcript ScanAll(const char* boundary, const std::string& input, const std::ve
     };
     for (size_t cut : cuts) feed(cut);
     feed(input.size());
+    if (scanner.HoldsClosingDelimiter()) transcript.text += "[c]";
     scanner.DropWithheld();
     return transcript;
 }
@@ -63,9 +64,14 @@ const std::vector<Case>& Cases() {
         {"BareLfParts", "X", "pre\n--X\nA\n--X\nB\n--X--\nepi", "pre[d]A[d]B[c]epi"},
         {"MixedLineEnds", "X", "\n--X\r\nA\n--X\nB\r\n--X--\n", "[d]A[d]B[c]"},
         {"DashesNotAfterLineBreakAreData", "X", "A--X\r\nB", "A--X\r\nB"},
-        {"RestOfLineIgnored", "X", "\r\n--Xy and more\r\nA", "[d]A"},
-        {"ClosingWithTrailingText", "X", "\r\n--X--junk\r\nA", "[c]A"},
-        {"SingleDashIsNotClosing", "X", "\r\n--X-\r\nA", "[d]A"},
+        {"WhiteSpaceMayEndTheLine", "X", "\r\n--X \t\r\nA\n--X\t\nB\r\n--X--  \r\nE", "[d]A[d]B[c]E"},
+        {"BoundaryFollowedByTextIsPartText", "X", "\r\n--Xy and more\r\nA", "\r\n--Xy and more\r\nA"},
+        {"LongerBoundaryOfANestedPartIsPartText", "=_abc", "A\r\n--=_abc_alt\r\nB\r\n--=_abc_alt--\r\n--=_abc\r\nC",
+         "A\r\n--=_abc_alt\r\nB\r\n--=_abc_alt--[d]C"},
+        {"ClosingFollowedByTextIsPartText", "X", "\r\n--X--junk\r\nA\r\n--X-- x\r\n",
+         "\r\n--X--junk\r\nA\r\n--X-- x"},
+        {"SingleDashIsPartText", "X", "\r\n--X-\r\nA", "\r\n--X-\r\nA"},
+        {"CrWithinTheLineIsPartText", "X", "\r\n--X \r \r\nA\r\n--X\r\r\nB", "\r\n--X \r \r\nA\r\n--X\r\r\nB"},
         {"BoundaryComparedWithCase", "X", "\r\n--x\r\nA", "\r\n--x\r\nA"},
         {"CrBeforeCrLfIsData", "X", "A\r\r\n--X\r\nB", "A\r[d]B"},
         {"BrokenPrefixThenDelimiter", "X", "A\r\n-\r\n--X\nB", "A\r\n-[d]B"},
@@ -76,12 +82,15 @@ const std::vector<Case>& Cases() {
         {"WithheldTailDroppedAtEnd", "X", "A\r\n--X", "A"},
         {"TrailingLineBreakDroppedAtEnd", "X", "A\r\n", "A"},
         {"TrailingCrDroppedAtEnd", "X", "A\r", "A"},
-        {"UnfinishedClosingLineDropped", "X", "A\r\n--X--", "A"},
+        {"ClosingEndsWithTheInput", "X", "A\r\n--X--", "A[c]"},
+        {"ClosingAndWhiteSpaceEndWithTheInput", "X", "A\r\n--X-- \t", "A[c]"},
+        {"ClosingAndCrEndWithTheInput", "X", "A\r\n--X--\r", "A[c]"},
+        {"UnfinishedClosingDropped", "X", "A\r\n--X-", "A"},
         {"EmptyBoundaryNeverMatches", "", "\r\n--\r\nA\r\n", "\r\n--\r\nA\r\n"},
         {"NullBoundaryNeverMatches", nullptr, "\r\n--\r\nA", "\r\n--\r\nA"},
         {"BoundaryWithLineBreakNeverMatches", "X\nY", "\r\n--X\nY\r\nA", "\r\n--X\nY\r\nA"},
         {"EpilogueDelimiterStartsAgain", "X", "\r\n--X--\r\nE\r\n--X\r\nA", "[c]E[d]A"},
-        {"DelimiterAtBodyStart", "X", "--X\r\nA\n--X--", "[d]A", true},
+        {"DelimiterAtBodyStart", "X", "--X\r\nA\n--X--", "[d]A[c]", true},
         {"PreambleAtBodyStart", "X", "-X\r\n--X\r\nA", "-X[d]A", true},
         {"EmptyLineAtBodyStart", "X", "\r\n--X\r\nA", "[d]A", true},
     };
@@ -161,7 +170,7 @@ TEST(BoundaryScannerTest, WithholdsOnlyOneCandidate) {
     EXPECT_EQ(step.used, text.size());
     EXPECT_EQ(transcript.text, "body");
     EXPECT_EQ(scanner.withheld(), 9u);
-    // A long rest of a delimiter line is read without being kept.
+    // A boundary followed by other text is part text at once.
     const std::string rest = "ary" + std::string(100000, 'z');
     ASSERT_EQ(scanner.Scan(reinterpret_cast<const uint8_t*>(rest.data()), static_cast<uint32_t>(rest.size()),
                            Collect, &transcript, step),

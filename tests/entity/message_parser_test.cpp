@@ -236,8 +236,19 @@ TEST(MessageParserTest, HandlesEdgeCases) {
         {"UnfinishedDelimiterAtEndIsDropped",
          "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\r\nA\r\n--X",
          "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{A} ends 1\n"},
-        {"EmptyBoundaryFindsNoPart",
+        {"EmptyBoundaryFindsNoDelimiterAndMakesALeaf",
          "Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\n\r\nA\r\n----\r\n",
+         "[Content-Type]=[multipart/mixed]\nbody{--\r\n\r\nA\r\n----\r\n} ends 1\n"},
+        {"MultipartWithoutDelimiterKeepsItsTextAsALeaf",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\ntext\r\n--Y\r\n\r\nmore\r\n--Y--\r\n--X",
+         "[Content-Type]=[multipart/mixed]\nbody{text\r\n--Y\r\n\r\nmore\r\n--Y--\r\n--X} ends 1\n"},
+        {"MultipartPartWithoutDelimiterIsALeafUndoingItsEncoding",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\nContent-Type: multipart/related; boundary=Y\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nSGVs\r\nbG8=\r\n--X\r\n\r\nB\r\n--X--\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  [Content-Type]=[multipart/related]\n"
+         "  [Content-Transfer-Encoding]=[base64]\n  body{Hello} ends 1\n  body{B} ends 1\n"},
+        {"ClosingDelimiterAloneIsAnEmptyMultipart",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\npreamble\r\n--X--",
          "[Content-Type]=[multipart/mixed]\nmultipart 0\n"},
         {"PartWithoutHeaders",
          "Content-Type: multipart/mixed; boundary=X\n\n--X\n\nbody\n--X--\n",
@@ -267,9 +278,15 @@ TEST(MessageParserTest, HandlesEdgeCases) {
         {"EpilogueDelimiterStartsAnotherPart",
          "Content-Type: multipart/mixed; boundary=X\n\n--X\n\nA\n--X--\nepilogue\n--X\n\nB\n--X--\n",
          "[Content-Type]=[multipart/mixed]\nmultipart 2\n  body{A} ends 1\n  body{B} ends 1\n"},
-        {"RestOfDelimiterLineIgnored",
-         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X  trailing\r\n\r\nA\r\n--Xy\r\n\r\nB\r\n--X--\r\n",
-         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  body{A} ends 1\n  body{B} ends 1\n"},
+        {"DelimiterLineEndsInWhiteSpaceOnly",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X  \r\n\r\nA\r\n--Xy\r\n\r\nB\r\n--X-- \t\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{A\r\n--Xy\r\n\r\nB} ends 1\n"},
+        {"NestedBoundaryBeginningWithItsParentsStaysNested",
+         "Content-Type: multipart/mixed; boundary=\"=_abc\"\r\n\r\n--=_abc\r\n"
+         "Content-Type: multipart/alternative; boundary=\"=_abc_alt\"\r\n\r\n--=_abc_alt\r\n\r\nplain\r\n"
+         "--=_abc_alt\r\n\r\nhtml\r\n--=_abc_alt--\r\n--=_abc\r\n\r\nfile\r\n--=_abc--\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  [Content-Type]=[multipart/alternative]\n  multipart 2\n"
+         "    body{plain} ends 1\n    body{html} ends 1\n  body{file} ends 1\n"},
         {"UnknownEncodingPassesUnchanged",
          "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 a\n",
          "[Content-Transfer-Encoding]=[x-uuencode]\nbody{begin 644 a\n} ends 1\n"},
@@ -484,8 +501,9 @@ struct CorpusDifference {
 
 const std::vector<CorpusDifference>& CorpusDifferences() {
     static const std::vector<CorpusDifference> differences = {
-        {"empty-multipart.txt", "r.0", {"r.0 multipart 0 1"},
-         "a multipart part whose delimiter never comes has no parts; Python makes it a leaf"},
+        {"empty-multipart.txt", "r.0", {"r.0 leaf 1 0 cbf29ce484222325"},
+         "a multipart part whose delimiter never comes is a leaf whose body, like every part's, ends before "
+         "the line break of the next delimiter; Python keeps that line break in this one case"},
         {"feedback-report.txt", "r",
          {"r multipart 3 6", "r.0 leaf 2 191 3913b437f986a2dc", "r.1 leaf 1 462 1024bc3de4ca9c79",
           "r.2 leaf 2 433 cc3567bd5ad3677f"},

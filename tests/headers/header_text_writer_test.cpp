@@ -20,14 +20,17 @@ TEST(WriteHeaderText, TurnsEveryLineBreakIntoAFold) {
     const Case cases[] = {
         {"plain value", "plain value"},
         {"x\r\nBcc: y", "x\r\n Bcc: y"},
-        {"x\n\r\nbody", "x\r\n \r\n body"},
+        {"x\n\r\nbody", "x\r\n body"},
+        {"x\r\n \t\r\n\r\n\tbody", "x\r\n\tbody"},
+        {"x\r\n\r\nBcc: y\r\n\r\n", "x\r\n Bcc: y"},
         {"a\rb", "a\r\n b"},
         {"a\nb", "a\r\n b"},
         {"folded\r\n\tvalue", "folded\r\n\tvalue"},
         {"folded\r\n value", "folded\r\n value"},
         {"bare\n\tfold", "bare\r\n\tfold"},
-        {"ends\r\n", "ends\r\n "},
-        {"\r\n", "\r\n "},
+        {"ends\r\n", "ends"},
+        {"ends \r\n\t", "ends "},
+        {"\r\n", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -44,7 +47,9 @@ TEST(WriteHeaderText, TurnsEveryLineBreakIntoAFold) {
     EXPECT_EQ(none.text, "");
 }
 
-TEST(WriteHeaderText, NeverLetsALineStartWithoutWhiteSpace) {
+// A written line never starts without white space, and never holds white
+// space only: either could end the header block for some reader.
+TEST(WriteHeaderText, NeverLetsALineStartWithoutWhiteSpaceOrBeBlank) {
     std::mt19937 random(7);
     const std::string alphabet = "a :\t\r\n";
     for (int round = 0; round < 2000; ++round) {
@@ -61,6 +66,8 @@ TEST(WriteHeaderText, NeverLetsALineStartWithoutWhiteSpace) {
             if (w[i] == '\n') {
                 ASSERT_TRUE(i > 0 && w[i - 1] == '\r') << text;
                 ASSERT_TRUE(i + 1 < w.size() && (w[i + 1] == ' ' || w[i + 1] == '\t')) << text;
+                const size_t next = w.find_first_not_of(" \t", i + 1);
+                ASSERT_TRUE(next != std::string::npos && w[next] != '\r') << text;
             }
         }
         // Without line breaks the text goes out unchanged.

@@ -267,7 +267,7 @@ TEST(MIMEHeaders, CallerValuesCannotAddHeaderLinesOrABody) {
     ASSERT_EQ(headers.Write(&out), 0u);
     EXPECT_EQ(out.text,
               "Subject: x\r\n Bcc: y\r\n"
-              "Content-Type: x\r\n \r\n body;\r\n\tname*=utf-8\r\n X: 1'en\r\n '\"a\r\n Bcc: z\"\r\n"
+              "Content-Type: x\r\n body;\r\n\tname*=utf-8\r\n X: 1'en'\"a\r\n Bcc: z\"\r\n"
               "X-Folded: first\r\n\tsecond\r\n\r\n");
 
     // Read back, the block holds the same three fields and ends at its end.
@@ -275,7 +275,7 @@ TEST(MIMEHeaders, CallerValuesCannotAddHeaderLinesOrABody) {
     EXPECT_TRUE(again.complete);
     EXPECT_EQ(again.counted, out.text.size() - 2);
     EXPECT_EQ(again.fields,
-              "Subject|x Bcc: y\nContent-Type|x  body ;name=a Bcc: z{utf-8 X: 1'en }\nX-Folded|first\tsecond\n");
+              "Subject|x Bcc: y\nContent-Type|x body ;name=a Bcc: z{utf-8 X: 1'en}\nX-Folded|first\tsecond\n");
 }
 
 TEST(MIMEHeaders, ReadsBackCreatedFieldsAndParameters) {

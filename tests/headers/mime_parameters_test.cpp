@@ -132,7 +132,7 @@ TEST(MIMEParameter, WritesEachFormOnAContinuationLine) {
         {"title", "hello", "", "", ";\r\n\ttitle=hello"},
         {"empty", "", nullptr, nullptr, ";\r\n\tempty="},
         {"name", "x\r\nBcc: y", nullptr, nullptr, ";\r\n\tname=\"x\r\n Bcc: y\""},
-        {"name", "x\n\r\nbody", nullptr, nullptr, ";\r\n\tname=x\r\n \r\n body"},
+        {"name", "x\n\r\nbody", nullptr, nullptr, ";\r\n\tname=x\r\n body"},
         {"name", "folded\r\n\tvalue", nullptr, nullptr, ";\r\n\tname=folded\r\n\tvalue"},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <objbase.h>
@@ -76,6 +77,32 @@ TEST(CharsetService, EveryNamedCodePageConverts) {
         const bool plain = MultiByteToWide(codePage, "abc", -1, nullptr, 0) > 0;
         EXPECT_TRUE(plain || ConvertWithCharsetService(codePage, "abc", 3, converted, 8) == 3) << name << " " << codePage;
     }
+}
+
+// Answers are the same from any thread, however many names are asked: more
+// than the Windows build remembers, so that older answers make room while
+// other threads read them.
+TEST(CharsetService, AnswersAlikeFromManyThreadsAndNames) {
+    constexpr int kThreads = 4;
+    constexpr int kUnknownNames = 150;
+    bool right[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &right] {
+            bool ok = true;
+            for (int i = 0; i < kUnknownNames; ++i) {
+                uint32_t codePage = 7;
+                const std::string unknown = "x-unknown-" + std::to_string((i * 7 + t * 31) % kUnknownNames);
+                ok = ok && !InternetEncodingOfCharset(Wide(unknown.c_str()).c_str(), &codePage) && codePage == 7;
+                ok = ok && InternetEncodingOfCharset(Wide(i % 2 == 0 ? "UTF-8" : "utf-8").c_str(), &codePage) &&
+                     codePage == 65001;
+                ok = ok && HeaderName(i % 2 == 0 ? 28591 : 65001) == (i % 2 == 0 ? "iso-8859-1" : "utf-8");
+            }
+            right[t] = ok;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(right[t]) << t;
 }
 
 #ifdef _WIN32

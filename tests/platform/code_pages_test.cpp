@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -62,6 +63,134 @@ TEST(CodePages, ConvertsBothWaysInEveryListedCodePage) {
         EXPECT_EQ(Printable(Widen(c.codePage, c.bytes).c_str()), Printable(c.text));
         EXPECT_EQ(Narrow(c.codePage, c.text), std::string(c.bytes));
     }
+}
+
+// Bytes written as hexadecimal pairs, "1B 24 42".
+std::string Bytes(const char* hex) {
+    std::string out;
+    for (const char* p = hex; *p != '\0';) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return out;
+}
+
+// UTF-16 units as four hexadecimal digits each, separated by spaces.
+std::string Units(const WideText& text) {
+    std::string out;
+    char unit[8];
+    for (const WideChar c : text) {
+        std::snprintf(unit, sizeof unit, "%s%04X", out.empty() ? "" : " ", static_cast<unsigned>(c));
+        out += unit;
+    }
+    return out;
+}
+
+// Bytes in a code page and the UTF-16 units Windows decodes them to.
+struct DecodeCase {
+    uint32_t codePage;
+    const char* bytes;
+    const char* units;
+};
+
+template <size_t N>
+void ExpectDecodes(const DecodeCase (&cases)[N]) {
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + ": " + c.bytes);
+        EXPECT_EQ(Units(Widen(c.codePage, Bytes(c.bytes))), c.units);
+    }
+}
+
+// Sample characters of every code page that a character-set name can lead
+// to, decoded as Windows decodes them; the same table holds on both builds.
+// The samples take the places where tables differ: the extension rows of the
+// Japanese code page and its ISO-2022 and EUC forms, the euro, bytes that
+// Windows' tables read as C1 controls, and older editions of a standard.
+TEST(CodePages, DecodesSampleCharactersAsWindowsDoes) {
+    const DecodeCase cases[] = {
+        {437, "80 9B E0", "00C7 00A2 03B1"},
+        {737, "80 E0", "0391 03C9"},
+        {775, "80 D0", "0106 0105"},
+        {850, "D5 A4", "0131 00F1"},
+        {852, "A5 D8", "0105 011B"},
+        {855, "80 E7", "0452 0443"},
+        {857, "80 98", "00C7 0130"},
+        {860, "80 86", "00C7 00C1"},
+        {861, "8B 9E", "00D0 20A7"},
+        {862, "80 A0", "05D0 00E1"},
+        {863, "84 98", "00C2 00A4"},
+        {864, "9B C1 F0", "009B FE80 FE7D"},
+        {865, "9B AF", "00F8 00A4"},
+        {866, "80 EF F0", "0410 044F 0401"},
+        {869, "81 8A", "0081 00A6"},
+        {874, "81 A1 DF", "0081 0E01 0E3F"},
+        {932, "87 82 87 40 87 54 87 54 ED 40 FA 40 FA 55 82 A0 5C 7E B1 DF 80", "2116 2460 2160 2160 7E8A 2170 FFE4 3042 005C 007E FF71 FF9F 0080"},
+        {936, "80 C4 E3 A1 A4", "20AC 4F60 00B7"},
+        {949, "81 41 C7 D1 B1 B9 80", "AC02 D55C AD6D 0080"},
+        {950, "A1 45 A1 C3 F9 F9 A4 A4", "2027 FFE3 2550 4E2D"},
+        {1250, "80 81 A5 B9", "20AC 0081 0104 0105"},
+        {1251, "80 98 C0 FF", "0402 0098 0410 044F"},
+        {1252, "80 81 9D 9F E9", "20AC 0081 009D 0178 00E9"},
+        {1253, "80 81 C1", "20AC 0081 0391"},
+        {1254, "80 81 D0 FD", "20AC 0081 011E 0131"},
+        {1255, "80 CA E0", "20AC 05BA 05D0"},
+        {1256, "80 81 C7", "20AC 067E 0627"},
+        {1257, "80 81 C0", "20AC 0081 0104"},
+        {1258, "80 81 D2", "20AC 0081 0309"},
+        {10000, "80 BD C6 DB", "00C4 2126 2206 20AC"},
+        {10007, "80 B6 DF", "0410 2202 044F"},
+        {10017, "A2 B6", "0490 0491"},
+        {10029, "80 81", "00C4 0100"},
+        {20127, "41 C1", "0041 0041"},
+        {20866, "C1 E1 BF", "0430 0410 00A9"},
+        {21866, "A4 AE BE", "0454 045E 040E"},
+        {28591, "A4 E9", "00A4 00E9"},
+        {28592, "A1 B1", "0104 0105"},
+        {28593, "A1 A6", "0126 0124"},
+        {28594, "A2 B3", "0138 0157"},
+        {28595, "B0 F1", "0410 0451"},
+        {28596, "C7 E3", "0627 0643"},
+        {28597, "A1 A2 C1", "02BD 02BC 0391"},
+        {28598, "AF E0 FA", "203E 05D0 05EA"},
+        {28599, "D0 FD", "011E 0131"},
+        {28603, "A1 C0", "201D 0104"},
+        {28605, "A4 BC BD", "20AC 0152 0153"},
+        {38598, "E0 F9", "05D0 05E9"},
+        {50220, "1B 24 42 2D 62 2D 21 2D 35 1B 28 42 1B 24 42 24 22 24 24 1B 28 42", "2116 2460 2160 3042 3044"},
+        {50221, "1B 28 49 31 32 1B 28 42 41", "FF71 FF72 0041"},
+        {50222, "0E 31 32 0F 41 1B 24 42 2D 62 1B 28 42", "FF71 FF72 0041 2116"},
+        {50225, "1B 24 29 43 0E 30 21 30 23 0F 41", "AC00 AC04 0041"},
+        {51932, "AD E2 AD A1 AD B5 8E B1 A4 A2", "2116 2460 2160 FF71 3042"},
+        {51936, "C4 E3 BA C3", "4F60 597D"},
+        {51949, "B0 A1 C7 D1 B1 B9", "AC00 D55C AD6D"},
+        {52936, "7E 7B 3C 3A 7E 7D 41 7E 7E", "5DF1 0041 007E"},
+        {65000, "2B 5A 65 56 6E 4C 49 71 65 2D", "65E5 672C 8A9E"},
+    };
+    ExpectDecodes(cases);
+}
+
+// What the ISO-2022 and EUC forms do not allow becomes U+FFFD, one for each
+// character's worth of bytes, and what follows still decodes.
+TEST(CodePages, DerivedFormsReplaceWhatTheyDoNotAllow) {
+    const DecodeCase cases[] = {
+        {50220, "1B 24 28 44 30 21 1B 28 42 41", "FFFD 0041"},  // JIS X 0212 has no place in 932
+        {50220, "1B 24 42 24 1B 28 42 41", "FFFD 0041"},        // half a pair before the escape
+        {50220, "1B 25 41", "FFFD 0025 0041"},                  // an escape of no known set
+        {51932, "8F B0 A1 41 A4", "FFFD 0041 FFFD"},
+        {50225, "1B 24 29 43 0E 30 0F", "FFFD"},
+        {52936, "7E 7B 3C 7E 7D", "FFFD"},
+    };
+    ExpectDecodes(cases);
+    // The size query and the terminator follow the plain conversions.
+    EXPECT_EQ(MultiByteToWide(50220, "\x1B$B-b\x1B(B", -1, nullptr, 0), 2);
+    WideChar small[1];
+    SetLastErrorValue(0);
+    EXPECT_EQ(MultiByteToWide(50220, "\x1B$B-b\x1B(B", -1, small, 1), 0);
+    EXPECT_EQ(GetLastErrorValue(), kErrorInsufficientBuffer);
 }
 
 TEST(CodePages, AnsiCodePageRoundTripsAscii) {

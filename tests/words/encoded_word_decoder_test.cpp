@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/wide_text.h"
+
 namespace qvmime {
 namespace {
 
@@ -55,6 +57,37 @@ TEST(DecodeEncodedWords, KeepsToWhatAConversionWrote) {
     const WideHeapString decoded = DecodeEncodedWords("=?utf-7?B?SGTFm8?\x9e\xc6" "d29ybGQ=?=");
     ASSERT_NE(decoded.text(), nullptr);
     for (uint32_t i = 0; i < decoded.GetLength(); ++i) EXPECT_NE(decoded.text()[i], 0) << i;
+}
+
+// Subjects in the character sets of Korean, Japanese and Chinese mail, as
+// mail programs write them, decode to the same text on both builds: the
+// Japanese ones with the "No." sign and a circled digit of the extension
+// rows, the Korean ones under both of their usual names (one with a
+// syllable that only the unified Hangul code page holds).
+TEST(DecodeEncodedWords, DecodesEastAsianSubjectsOfRealMail) {
+    struct Case {
+        const char* word;
+        const WideChar* text;
+    };
+    const Case cases[] = {
+        {"=?euc-kr?B?W7D4wfZdIMi4wMcgvsizuw==?=", QV_W("[\uACF5\uC9C0] \uD68C\uC758 \uC548\uB0B4")},
+        {"=?EUC-KR?Q?=C8=B8=C0=C7?=", QV_W("\uD68C\uC758")},
+        {"=?ks_c_5601-1987?B?vsiz58fPvLy/5CCMY7nmsKLHzw==?=",
+         QV_W("\uC548\uB155\uD558\uC138\uC694 \uB620\uBC29\uAC01\uD558")},
+        {"=?ISO-2022-JP?B?GyRCQEE1YT1xLWIbKEIxMhskQiRON28bKEIgGyRCLSEbKEI=?=",
+         QV_W("\u8ACB\u6C42\u66F8\u211612\u306E\u4EF6 \u2460")},
+        {"=?ISO-2022-JP?B?GyRCRnxLXDhsJWEhPCVrJUYlOSVIGyhCICh0ZXN0aW5nIEph?=",
+         QV_W("\u65E5\u672C\u8A9E\u30E1\u30FC\u30EB\u30C6\u30B9\u30C8 (testing Ja")},
+        {"=?iso-2022-jp?Q?=1B$B-b=1B(B?=", QV_W("\u2116")},
+        {"=?shift_jis?B?gqiSbYLngrmHgg==?=", QV_W("\u304A\u77E5\u3089\u305B\u2116")},
+        {"=?euc-jp?B?xvzL3Ljs?=", QV_W("\u65E5\u672C\u8A9E")},
+        {"=?gb2312?B?xOO6ww==?=", QV_W("\u4F60\u597D")},
+        {"=?big5?B?pKSk5Q==?=", QV_W("\u4E2D\u6587")},
+    };
+    for (const Case& c : cases) {
+        const WideHeapString decoded = DecodeEncodedWords(c.word);
+        EXPECT_EQ(testing::Printable(decoded.text()), testing::Printable(c.text)) << c.word;
+    }
 }
 
 }  // namespace

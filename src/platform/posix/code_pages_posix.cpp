@@ -1,9 +1,12 @@
 // Code-page conversion of the Linux build. UTF-8 (also the stand-in for the
-// ANSI code page) is converted here directly; every other code page goes
-// through iconv by the name in the table below. Results follow the Windows
-// calls: invalid input becomes U+FFFD, characters the code page cannot hold
-// become "?", a zero-sized output asks for the size, and a too small output
-// fails with 122 without a partial result.
+// ANSI code page) is converted here directly; the ISO-2022, EUC and HZ forms
+// are rewritten into their base code page as Windows does
+// (platform/derived_code_pages.h); every other code page goes through iconv
+// by the name in the table below, with the few bytes that Windows' tables
+// read otherwise than iconv's read as Windows reads them. Results follow the
+// Windows calls: invalid input becomes U+FFFD, characters the code page
+// cannot hold become "?", a zero-sized output asks for the size, and a too
+// small output fails with 122 without a partial result.
 #include <errno.h>
 #include <iconv.h>
 
@@ -13,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "platform/derived_code_pages.h"
 #include "platform/platform.h"
 #include "platform/posix/error_codes.h"
 
@@ -28,19 +32,108 @@ struct CodePageName {
 };
 
 constexpr CodePageName kCodePageNames[] = {
-    {437, "CP437"},           {850, "CP850"},           {852, "CP852"},           {866, "CP866"},
-    {874, "CP874"},           {932, "CP932"},           {936, "CP936"},           {949, "CP949"},
-    {950, "BIG5"},            {1200, "UTF-16LE"},       {1201, "UTF-16BE"},       {1250, "CP1250"},
-    {1251, "CP1251"},         {1252, "CP1252"},         {1253, "CP1253"},         {1254, "CP1254"},
-    {1255, "CP1255"},         {1256, "CP1256"},         {1257, "CP1257"},         {1258, "CP1258"},
-    {12000, "UTF-32LE"},      {12001, "UTF-32BE"},      {20127, "ASCII"},         {20866, "KOI8-R"},
-    {20932, "EUC-JP"},        {21866, "KOI8-U"},        {28591, "ISO-8859-1"},    {28592, "ISO-8859-2"},
-    {28593, "ISO-8859-3"},    {28594, "ISO-8859-4"},    {28595, "ISO-8859-5"},    {28596, "ISO-8859-6"},
-    {28597, "ISO-8859-7"},    {28598, "ISO-8859-8"},    {28599, "ISO-8859-9"},    {28603, "ISO-8859-13"},
-    {28605, "ISO-8859-15"},   {50220, "ISO-2022-JP"},   {50221, "ISO-2022-JP"},   {50222, "ISO-2022-JP"},
-    {50225, "ISO-2022-KR"},   {51932, "EUC-JP"},        {51936, "GB2312"},        {51949, "EUC-KR"},
-    {52936, "HZ-GB-2312"},    {54936, "GB18030"},       {65000, "UTF-7"},
+    {437, "CP437"},           {737, "CP737"},           {775, "CP775"},           {850, "CP850"},
+    {852, "CP852"},           {855, "IBM855"},          {857, "IBM857"},          {860, "IBM860"},
+    {861, "IBM861"},          {862, "IBM862"},          {863, "IBM863"},          {864, "IBM864"},
+    {865, "IBM865"},          {866, "CP866"},           {869, "IBM869"},          {874, "CP874"},
+    {932, "CP932"},           {936, "CP936"},           {949, "CP949"},           {950, "BIG5"},
+    {1200, "UTF-16LE"},       {1201, "UTF-16BE"},       {1250, "CP1250"},         {1251, "CP1251"},
+    {1252, "CP1252"},         {1253, "CP1253"},         {1254, "CP1254"},         {1255, "CP1255"},
+    {1256, "CP1256"},         {1257, "CP1257"},         {1258, "CP1258"},         {1361, "JOHAB"},
+    {10000, "MACINTOSH"},     {10007, "MS-MAC-CYRILLIC"}, {10017, "MACUKRAINIAN"}, {10029, "MAC-CENTRALEUROPE"},
+    {12000, "UTF-32LE"},      {12001, "UTF-32BE"},      {20127, "ASCII"},
+    {20866, "KOI8-R"},        {20932, "EUC-JP"},        {21866, "KOI8-U"},        {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},    {28593, "ISO-8859-3"},    {28594, "ISO-8859-4"},    {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},    {28597, "ISO-8859-7"},    {28598, "ISO-8859-8"},    {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"},   {28605, "ISO-8859-15"},   {38598, "ISO-8859-8"},    {50220, "ISO-2022-JP"},
+    {50221, "ISO-2022-JP"},   {50222, "ISO-2022-JP"},   {50225, "ISO-2022-KR"},   {51932, "EUC-JP"},
+    {51936, "GB2312"},        {51949, "EUC-KR"},        {52936, "HZ-GB-2312"},    {54936, "GB18030"},
+    {65000, "UTF-7"},
 };
+
+// Bytes of single-byte code pages that Windows' table reads otherwise than
+// iconv's: older editions of a standard, or a national variant.
+struct ByteReading {
+    uint32_t codePage;
+    unsigned char byte;
+    char16_t unit;
+};
+
+constexpr ByteReading kWindowsReadings[] = {
+    {1255, 0xCA, 0x05BA},   // HEBREW POINT HOLAM HASER FOR VAV
+    {10000, 0xBD, 0x2126},  // OHM SIGN and INCREMENT for the Greek letters
+    {10000, 0xC6, 0x2206},
+    {10007, 0xB6, 0x2202},  // PARTIAL DIFFERENTIAL
+    {21866, 0xAE, 0x045E},  // the Belarusian letters of Windows' KOI8-U
+    {21866, 0xBE, 0x040E},
+    {28597, 0xA1, 0x02BD},  // the 1987 edition's reversed and plain commas
+    {28597, 0xA2, 0x02BC},
+    {28598, 0xAF, 0x203E},  // OVERLINE
+};
+
+// Bytes in 0x80-0x9F that iconv rejects and Windows reads as the C1 control
+// of the same value: the places that its tables of these code pages leave
+// open there.
+struct ControlRange {
+    uint32_t codePage;
+    unsigned char first;
+    unsigned char last;
+};
+
+constexpr ControlRange kControlRanges[] = {
+    {864, 0x80, 0x9F},  {869, 0x80, 0x9F},  {874, 0x80, 0x9F},  {932, 0x80, 0x80},  {949, 0x80, 0x80},
+    {1250, 0x80, 0x9F}, {1251, 0x80, 0x9F}, {1252, 0x80, 0x9F}, {1253, 0x80, 0x9F}, {1254, 0x80, 0x9F},
+    {1255, 0x80, 0x9F}, {1256, 0x80, 0x9F}, {1257, 0x80, 0x9F}, {1258, 0x80, 0x9F}, {1361, 0x80, 0x83},
+};
+
+constexpr uint32_t kAsciiCodePage = 20127;
+
+// How Windows reads a byte that iconv rejects, or -1 when Windows rejects it
+// too. Its US-ASCII drops the high bit.
+int WindowsReadingOfRejectedByte(uint32_t codePage, unsigned char byte) {
+    for (const ByteReading& reading : kWindowsReadings) {
+        if (reading.codePage == codePage && reading.byte == byte) return reading.unit;
+    }
+    if (codePage == kAsciiCodePage) return byte & 0x7F;
+    for (const ControlRange& range : kControlRanges) {
+        if (range.codePage == codePage && byte >= range.first && byte <= range.last) return byte;
+    }
+    return -1;
+}
+
+// Whether the two bytes have the shape of a pair of a double-byte code page
+// (so that a pair its table leaves open counts as one character).
+bool IsUnknownPair(uint32_t codePage, char first, char second) {
+    const auto lead = static_cast<unsigned char>(first);
+    const auto trail = static_cast<unsigned char>(second);
+    switch (codePage) {
+        case 932:
+            if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) return false;
+            break;
+        case 936:
+        case 949:
+        case 950:
+            if (lead < 0x81 || lead > 0xFE) return false;
+            break;
+        default:
+            return false;
+    }
+    return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
+// The byte that iconv reads but Windows reads otherwise, first at or after s.
+const char* NextWindowsReading(uint32_t codePage, const char* s, const char* end) {
+    bool any = false;
+    for (const ByteReading& reading : kWindowsReadings) any = any || reading.codePage == codePage;
+    if (!any) return end;
+    for (; s < end; ++s) {
+        for (const ByteReading& reading : kWindowsReadings) {
+            if (reading.codePage == codePage && reading.byte == static_cast<unsigned char>(*s)) return s;
+        }
+    }
+    return end;
+}
+
 
 constexpr uint32_t kUtf8CodePage = 65001;
 constexpr char16_t kReplacement = 0xFFFD;
@@ -177,18 +270,39 @@ private:
     iconv_t cd_;
 };
 
-bool IconvToWide(const char* name, const char* s, size_t n, std::u16string& out) {
-    Converter converter("UTF-16LE", name);
+bool IconvToWide(uint32_t codePage, const char* s, size_t n, std::u16string& out) {
+    Converter converter("UTF-16LE", IconvName(codePage));
     if (!converter.ok()) return false;
     std::string bytes;
-    const char16_t replacement = kReplacement;
-    while (n > 0) {
-        const int error = converter.Run(s, n, bytes);
-        if (error == 0) break;
-        bytes.append(reinterpret_cast<const char*>(&replacement), sizeof replacement);
-        if (error != EILSEQ) break;  // an incomplete character at the end
-        ++s;
-        --n;
+    const auto append = [&bytes](char16_t unit) {
+        bytes.append(reinterpret_cast<const char*>(&unit), sizeof unit);
+    };
+    const char* const end = s + n;
+    while (s < end) {
+        // The bytes before the next one that Windows reads otherwise go
+        // through iconv; that one is read as Windows reads it.
+        const char* special = NextWindowsReading(codePage, s, end);
+        size_t left = static_cast<size_t>(special - s);
+        while (left > 0) {
+            const int error = converter.Run(s, left, bytes);
+            if (error == 0) break;
+            if (error != EILSEQ) {  // an incomplete character at the end
+                append(kReplacement);
+                s += left;
+                left = 0;
+                break;
+            }
+            const int reading = WindowsReadingOfRejectedByte(codePage, static_cast<unsigned char>(*s));
+            append(reading >= 0 ? static_cast<char16_t>(reading) : kReplacement);
+            // A pair that the table leaves open is one character, as on Windows.
+            const size_t skip = reading < 0 && left >= 2 && IsUnknownPair(codePage, s[0], s[1]) ? 2 : 1;
+            s += skip;
+            left -= skip;
+        }
+        if (special < end) {
+            append(static_cast<char16_t>(WindowsReadingOfRejectedByte(codePage, static_cast<unsigned char>(*special))));
+            s = special + 1;
+        }
     }
     converter.Flush(bytes);
     out.assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t));
@@ -251,6 +365,7 @@ bool BadArguments(const void* src, int srcLength, const void* dst, int dstUnits)
 bool IsKnownCodePage(uint32_t codePage) { return IsUtf8(codePage) || IconvName(codePage) != nullptr; }
 
 static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+    if (BaseCodePageOf(codePage) != 0) return DerivedMultiByteToWide(codePage, src, srcLength, dst, dstUnits);
     if (BadArguments(src, srcLength, dst, dstUnits)) return 0;
     // A terminated text ends in exactly one terminator. It is added here, not
     // converted: some converters (UTF-7) take a NUL for an invalid byte.
@@ -260,8 +375,7 @@ static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, Wide
     if (IsUtf8(codePage)) {
         DecodeUtf8(reinterpret_cast<const unsigned char*>(src), n, result);
     } else {
-        const char* name = IconvName(codePage);
-        if (name == nullptr || !IconvToWide(name, src, n, result)) {
+        if (IconvName(codePage) == nullptr || !IconvToWide(codePage, src, n, result)) {
             SetLastErrorValue(posix::kErrorInvalidParameter);
             return 0;
         }

@@ -1,7 +1,9 @@
-// The character-set catalogue of the system's multi-language service. Every
-// lookup initialises COM for the calling thread, makes its own service
-// object, asks one question, releases the object and balances the
-// initialisation, so a caller's own COM state is as it was afterwards.
+// The character-set catalogue of the system's multi-language service. A
+// lookup that the process has not answered before initialises COM for the
+// calling thread, makes its own service object, asks one question, releases
+// the object and balances the initialisation, so a caller's own COM state is
+// as it was afterwards. The answer, known or not, is remembered for the rest
+// of the process, so a repeated lookup touches neither COM nor the service.
 #include <windows.h>
 #include <objbase.h>
 #include <mlang.h>
@@ -10,9 +12,14 @@
 #include <cstddef>
 
 #include "platform/charset_service.h"
+#include "platform/win32/charset_answer_cache.h"
 
 namespace qvmime::platform {
 namespace {
+
+using win32::CachedAnswer;
+using win32::CharsetAnswerCache;
+using win32::CharsetName;
 
 // The import library of the toolchain does not carry these two, so they are
 // defined here with their published values.
@@ -65,25 +72,57 @@ private:
     IMultiLanguage2* service_ = nullptr;
 };
 
-}  // namespace
+// A name as the service matches it: ASCII letters in lower case, the rest
+// of the room zero, so that two spellings of one name share an entry.
+struct NameKey {
+    WideChar units[kCharsetNameUnits];
+    bool operator==(const NameKey&) const = default;
+};
 
-bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name) {
+// Real mail uses a handful of character sets; the rooms leave space for many
+// more, and a message that names more only evicts older answers.
+constexpr size_t kRememberedCodePages = 64;
+constexpr size_t kRememberedNames = 128;
+
+constinit CharsetAnswerCache<uint32_t, CharsetName, kRememberedCodePages> codePageAnswers;
+constinit CharsetAnswerCache<NameKey, uint32_t, kRememberedNames> nameAnswers;
+
+// False for a name too long for the service's records, which no entry of
+// its catalogue can match.
+bool MakeNameKey(const WideChar* name, NameKey* key) {
+    *key = NameKey{};
+    for (size_t i = 0; name[i] != 0; ++i) {
+        if (i + 1 >= kCharsetNameUnits) return false;
+        const WideChar unit = name[i];
+        key->units[i] = unit >= L'A' && unit <= L'Z' ? static_cast<WideChar>(unit - L'A' + L'a') : unit;
+    }
+    return true;
+}
+
+// Each Ask puts the service's answer, known or not, into *answer. False when
+// the service could not be asked (no COM for the thread, no object): such an
+// outcome is not the service's answer and is not remembered.
+bool AskHeaderCharset(uint32_t codePage, CachedAnswer<CharsetName>* answer) {
+    *answer = CachedAnswer<CharsetName>{};
     ComScope com;
     if (!com.usable()) return false;
     ServiceObject service;
     if (service.get() == nullptr) return false;
     MIMECPINFO info{};
-    if (service.get()->GetCodePageInfo(codePage, 0, &info) != S_OK) return false;
+    if (service.get()->GetCodePageInfo(codePage, 0, &info) != S_OK) return true;
     // The record's name is copied with a terminator inside the room even if
     // the service filled every unit.
     size_t i = 0;
-    for (; i + 1 < kCharsetNameUnits && info.wszHeaderCharset[i] != 0; ++i) name[i] = info.wszHeaderCharset[i];
-    name[i] = 0;
+    for (; i + 1 < kCharsetNameUnits && info.wszHeaderCharset[i] != 0; ++i) {
+        answer->value.units[i] = info.wszHeaderCharset[i];
+    }
+    answer->value.units[i] = 0;
+    answer->known = true;
     return true;
 }
 
-bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
-    if (name == nullptr) return false;
+bool AskInternetEncoding(const WideChar* name, CachedAnswer<uint32_t>* answer) {
+    *answer = CachedAnswer<uint32_t>{};
     ComScope com;
     if (!com.usable()) return false;
     ServiceObject service;
@@ -93,8 +132,34 @@ bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
     MIMECSETINFO info{};
     const HRESULT result = service.get()->GetCharsetInfo(charset, &info);
     SysFreeString(charset);
-    if (result != S_OK) return false;
-    *codePage = info.uiInternetEncoding;
+    if (result != S_OK) return true;
+    answer->known = true;
+    answer->value = info.uiInternetEncoding;
+    return true;
+}
+
+}  // namespace
+
+bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name) {
+    CachedAnswer<CharsetName> answer{};
+    if (!codePageAnswers.Find(codePage, &answer)) {
+        if (AskHeaderCharset(codePage, &answer)) codePageAnswers.Remember(codePage, answer);
+    }
+    if (!answer.known) return false;
+    for (size_t i = 0; i < kCharsetNameUnits; ++i) name[i] = answer.value.units[i];
+    return true;
+}
+
+bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
+    if (name == nullptr) return false;
+    NameKey key;
+    if (!MakeNameKey(name, &key)) return false;
+    CachedAnswer<uint32_t> answer{};
+    if (!nameAnswers.Find(key, &answer)) {
+        if (AskInternetEncoding(name, &answer)) nameAnswers.Remember(key, answer);
+    }
+    if (!answer.known) return false;
+    *codePage = answer.value;
     return true;
 }
 

@@ -1,0 +1,344 @@
+#include "platform/derived_code_pages.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace qvmime::platform {
+namespace {
+
+using WideText = std::basic_string<WideChar>;
+
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+constexpr uint32_t kErrorInsufficientBuffer = 122;
+
+constexpr uint32_t kShiftJis = 932;
+constexpr uint32_t kGbk = 936;
+constexpr uint32_t kUnifiedHangul = 949;
+constexpr uint32_t kHebrew = 28598;
+
+constexpr DerivedCodePage kDerived[] = {
+    {50220, kShiftJis},      // ISO-2022-JP
+    {50221, kShiftJis},      // ISO-2022-JP with half-width katakana by escape
+    {50222, kShiftJis},      // ISO-2022-JP with half-width katakana by SO/SI
+    {51932, kShiftJis},      // EUC-JP
+    {50225, kUnifiedHangul}, // ISO-2022-KR
+    {51949, kUnifiedHangul}, // EUC-KR, whose pairs 949 holds unchanged
+    {51936, kGbk},           // EUC-CN (GB2312), likewise in 936
+    {52936, kGbk},           // HZ
+    {38598, kHebrew},        // ISO-8859-8 in logical order: the same bytes
+};
+
+constexpr char kEscape = 0x1B;
+constexpr char kShiftOut = 0x0E;
+constexpr char kShiftIn = 0x0F;
+constexpr WideChar kReplacement = 0xFFFD;
+
+bool IsSevenBitGraphic(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
+bool IsHighGraphic(unsigned char c) { return c >= 0xA1 && c <= 0xFE; }
+
+// Collects the rewritten bytes and the text they convert to. A byte
+// sequence that the form does not allow ends the pending run, which goes
+// through the base code page, and stands as one U+FFFD.
+class Rewriter {
+public:
+    Rewriter(uint32_t base, WideText& out) : base_(base), out_(out) {}
+    void Byte(unsigned char c) { pending_.push_back(static_cast<char>(c)); }
+    void Pair(unsigned char lead, unsigned char trail) {
+        Byte(lead);
+        Byte(trail);
+    }
+    // A JIS X 0208 row and cell (0x21-0x7E each) as the Shift_JIS pair of
+    // the same character.
+    void JisPair(unsigned char row, unsigned char cell) {
+        unsigned lead = ((row - 0x21u) >> 1) + 0x81u;
+        if (lead > 0x9F) lead += 0x40;
+        unsigned trail = 0;
+        if ((row & 1) != 0) {
+            trail = cell + 0x1Fu;
+            if (trail >= 0x7F) ++trail;
+        } else {
+            trail = cell + 0x7Eu;
+        }
+        Pair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+    }
+    void Invalid() {
+        Flush();
+        out_.push_back(kReplacement);
+    }
+    void Flush() {
+        if (pending_.empty()) return;
+        const int length = static_cast<int>(pending_.size());
+        const int units = MultiByteToWide(base_, pending_.data(), length, nullptr, 0);
+        if (units > 0) {
+            const size_t at = out_.size();
+            out_.resize(at + static_cast<size_t>(units));
+            const int written = MultiByteToWide(base_, pending_.data(), length, out_.data() + at, units);
+            out_.resize(at + static_cast<size_t>(written > 0 ? written : 0));
+        }
+        pending_.clear();
+    }
+
+private:
+    uint32_t base_;
+    WideText& out_;
+    std::string pending_;
+};
+
+// Whether text at i starts with the escape sequence (after the ESC byte).
+bool EscapeIs(const unsigned char* s, size_t n, size_t i, const char* tail) {
+    const size_t length = std::strlen(tail);
+    return i + 1 + length <= n && std::memcmp(s + i + 1, tail, length) == 0;
+}
+
+// ISO-2022-JP in all three forms: ASCII and JIS-Roman, JIS X 0208 (1978 and
+// 1983 designations), half-width katakana by ESC ( I or between SO and SI.
+// Double-byte sets that the Japanese code page does not hold (JIS X 0212,
+// and the Chinese and Korean sets of the wider forms) give U+FFFD per pair.
+void RewriteJis(const unsigned char* s, size_t n, Rewriter& out) {
+    enum class Set { kAscii, kJis0208, kKatakana, kForeign };
+    Set set = Set::kAscii;
+    bool shifted = false;
+    struct Designation {
+        const char* tail;
+        Set set;
+    };
+    static const Designation kDesignations[] = {
+        {"(B", Set::kAscii},   {"(J", Set::kAscii},     {"(H", Set::kAscii},     {"(I", Set::kKatakana},
+        {"$@", Set::kJis0208}, {"$B", Set::kJis0208},   {"$(B", Set::kJis0208},  {"$(@", Set::kJis0208},
+        {"$A", Set::kForeign}, {"$(C", Set::kForeign},  {"$(D", Set::kForeign},  {"$(Q", Set::kForeign},
+    };
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c == static_cast<unsigned char>(kEscape)) {
+            if (EscapeIs(s, n, i, "&@")) {  // announces the 1990 revision: nothing to change
+                i += 3;
+                continue;
+            }
+            bool known = false;
+            for (const Designation& d : kDesignations) {
+                if (EscapeIs(s, n, i, d.tail)) {
+                    set = d.set;
+                    i += 1 + std::strlen(d.tail);
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) {
+                out.Invalid();
+                ++i;
+            }
+            continue;
+        }
+        if (c == static_cast<unsigned char>(kShiftOut) || c == static_cast<unsigned char>(kShiftIn)) {
+            shifted = c == static_cast<unsigned char>(kShiftOut);
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            // Eight-bit bytes: half-width katakana as some senders write it.
+            if (c >= 0xA1 && c <= 0xDF) {
+                out.Byte(c);
+            } else {
+                out.Invalid();
+            }
+            ++i;
+            continue;
+        }
+        if (!IsSevenBitGraphic(c) || (set == Set::kAscii && !shifted)) {
+            out.Byte(c);
+            ++i;
+            continue;
+        }
+        if (shifted || set == Set::kKatakana) {
+            if (c <= 0x5F) {
+                out.Byte(static_cast<unsigned char>(c + 0x80));
+            } else {
+                out.Invalid();
+            }
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n || !IsSevenBitGraphic(s[i + 1])) {
+            out.Invalid();
+            ++i;
+            continue;
+        }
+        if (set == Set::kJis0208) {
+            out.JisPair(c, s[i + 1]);
+        } else {
+            out.Invalid();
+        }
+        i += 2;
+    }
+}
+
+// EUC-JP: JIS X 0208 pairs with the high bit set, half-width katakana after
+// SS2 (0x8E). JIS X 0212 after SS3 (0x8F) has no place in the Japanese code
+// page and gives U+FFFD.
+void RewriteEucJp(const unsigned char* s, size_t n, Rewriter& out) {
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            out.Byte(c);
+            ++i;
+        } else if (c == 0x8E && i + 1 < n && s[i + 1] >= 0xA1 && s[i + 1] <= 0xDF) {
+            out.Byte(s[i + 1]);
+            i += 2;
+        } else if (c == 0x8F && i + 2 < n && IsHighGraphic(s[i + 1]) && IsHighGraphic(s[i + 2])) {
+            out.Invalid();
+            i += 3;
+        } else if (IsHighGraphic(c) && i + 1 < n && IsHighGraphic(s[i + 1])) {
+            out.JisPair(static_cast<unsigned char>(c - 0x80), static_cast<unsigned char>(s[i + 1] - 0x80));
+            i += 2;
+        } else {
+            out.Invalid();
+            ++i;
+        }
+    }
+}
+
+// ISO-2022-KR: after the designation ESC $ ) C, KS X 1001 pairs between SO
+// and SI, which are EUC-KR pairs without their high bits.
+void RewriteIso2022Kr(const unsigned char* s, size_t n, Rewriter& out) {
+    bool shifted = false;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c == static_cast<unsigned char>(kEscape) && EscapeIs(s, n, i, "$)C")) {
+            i += 4;
+        } else if (c == static_cast<unsigned char>(kShiftOut) || c == static_cast<unsigned char>(kShiftIn)) {
+            shifted = c == static_cast<unsigned char>(kShiftOut);
+            ++i;
+        } else if (shifted && IsSevenBitGraphic(c)) {
+            if (i + 1 < n && IsSevenBitGraphic(s[i + 1])) {
+                out.Pair(static_cast<unsigned char>(c | 0x80), static_cast<unsigned char>(s[i + 1] | 0x80));
+                i += 2;
+            } else {
+                out.Invalid();
+                ++i;
+            }
+        } else {
+            out.Byte(c);
+            ++i;
+        }
+    }
+}
+
+// HZ: GB2312 pairs without their high bits between "~{" and "~}"; "~~" is a
+// tilde and "~" before a line break joins the lines.
+void RewriteHz(const unsigned char* s, size_t n, Rewriter& out) {
+    bool chinese = false;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c == '~' && i + 1 < n) {
+            const unsigned char next = s[i + 1];
+            if (next == '{' || next == '}') {
+                chinese = next == '{';
+                i += 2;
+                continue;
+            }
+            if (next == '~' && !chinese) {
+                out.Byte('~');
+                i += 2;
+                continue;
+            }
+            if (next == '\n' && !chinese) {
+                i += 2;
+                continue;
+            }
+        }
+        // A pair's bytes stop below the tilde, which always escapes.
+        const auto inPair = [](unsigned char b) { return b >= 0x21 && b <= 0x7D; };
+        if (chinese && inPair(c)) {
+            if (i + 1 < n && inPair(s[i + 1])) {
+                out.Pair(static_cast<unsigned char>(c | 0x80), static_cast<unsigned char>(s[i + 1] | 0x80));
+                i += 2;
+            } else {
+                out.Invalid();
+                ++i;
+            }
+            continue;
+        }
+        out.Byte(c);
+        ++i;
+    }
+}
+
+void Rewrite(uint32_t codePage, const unsigned char* s, size_t n, Rewriter& out) {
+    switch (codePage) {
+        case 50220:
+        case 50221:
+        case 50222:
+            RewriteJis(s, n, out);
+            break;
+        case 51932:
+            RewriteEucJp(s, n, out);
+            break;
+        case 50225:
+            RewriteIso2022Kr(s, n, out);
+            break;
+        case 52936:
+            RewriteHz(s, n, out);
+            break;
+        default:  // the same bytes as the base code page
+            for (size_t i = 0; i < n; ++i) out.Byte(s[i]);
+            break;
+    }
+    out.Flush();
+}
+
+int Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+    const uint32_t base = BaseCodePageOf(codePage);
+    if (base == 0 || src == nullptr || srcLength == 0 || srcLength < -1 || dstUnits < 0 ||
+        (dstUnits > 0 && dst == nullptr)) {
+        SetLastErrorValue(kErrorInvalidParameter);
+        return 0;
+    }
+    const bool terminated = srcLength == -1;
+    const size_t n = terminated ? std::strlen(src) : static_cast<size_t>(srcLength);
+    WideText text;
+    Rewriter rewriter(base, text);
+    Rewrite(codePage, reinterpret_cast<const unsigned char*>(src), n, rewriter);
+    if (terminated) text.push_back(0);
+    if (text.size() > static_cast<size_t>(INT32_MAX)) {
+        SetLastErrorValue(kErrorInvalidParameter);
+        return 0;
+    }
+    const int size = static_cast<int>(text.size());
+    if (dstUnits == 0) return size;
+    if (size > dstUnits) {
+        SetLastErrorValue(kErrorInsufficientBuffer);
+        return 0;
+    }
+    std::memcpy(dst, text.data(), text.size() * sizeof(WideChar));
+    return size;
+}
+
+}  // namespace
+
+std::span<const DerivedCodePage> DerivedCodePages() { return kDerived; }
+
+uint32_t BaseCodePageOf(uint32_t codePage) {
+    for (const DerivedCodePage& entry : kDerived) {
+        if (entry.codePage == codePage) return entry.base;
+    }
+    return 0;
+}
+
+// The rewriting works on standard strings, which may throw; like the
+// system's conversions it reports a failure instead.
+int DerivedMultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+    try {
+        return Convert(codePage, src, srcLength, dst, dstUnits);
+    } catch (const std::bad_alloc&) {
+        SetLastErrorValue(kErrorNotEnoughMemory);
+        return 0;
+    }
+}
+
+}  // namespace qvmime::platform

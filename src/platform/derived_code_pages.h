@@ -1,0 +1,40 @@
+// Code pages whose text is the characters of another code page in another
+// byte form: the ISO-2022 forms of Japanese and Korean, EUC-JP, HZ, and the
+// names under which EUC-KR, EUC-CN and logical Hebrew are the plain tables
+// of 949, 936 and 28598. Windows decodes these by rewriting the bytes into
+// the form of that base code page and converting them with its table, which
+// is how its ISO-2022-JP and EUC-JP keep the NEC and IBM extension rows
+// (the circled digits, Roman numerals and "No." sign of real Japanese mail).
+// The library does the same where the system has no conversion of its own
+// for such a code page: always on Linux, and on Windows where the system
+// lacks one (Wine has none of them).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/platform.h"
+
+namespace qvmime::platform {
+
+struct DerivedCodePage {
+    uint32_t codePage;
+    uint32_t base;  // the code page whose table converts the rewritten text
+};
+
+// Every code page that the library can convert this way.
+std::span<const DerivedCodePage> DerivedCodePages();
+
+// The code page whose table converts text of codePage once its bytes are
+// rewritten, or 0 when codePage is not one of these.
+uint32_t BaseCodePageOf(uint32_t codePage);
+
+// MultiByteToWide for a code page that BaseCodePageOf knows, through the
+// base code page's own conversion, with the same contract: srcLength -1 for
+// a terminated text (its result ends in one terminator), dstUnits 0 asks for
+// the size, a too small output fails with 122 and an unknown code page or a
+// bad argument with 87. A byte sequence the form does not allow becomes
+// U+FFFD.
+int DerivedMultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits);
+
+}  // namespace qvmime::platform
