@@ -24,7 +24,7 @@ public:
     explicit Base64EncodeStream(MIMELibOutputStream* next) : next_(next) {}
 
     uint32_t Close() override { return 1; }
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
     uint32_t PassFullLine();
@@ -67,7 +67,7 @@ public:
     explicit Base64DecodeStream(MIMELibOutputStream* next) : next_(next) {}
 
     uint32_t Close() override { return 1; }
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
     uint32_t DecodeRun(const uint8_t*& p, const uint8_t* stop);

@@ -20,7 +20,7 @@ MIMEStream::~MIMEStream() {
 
 uint32_t MIMEStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {
     if (entity_ == nullptr) return 0;
-    if (mode_ == kDecode) return entity_->ParseData(data, length, end);
+    if (mode_ == kDecode) return entity_->PushMessageData(data, length, end);
     return entity_->WritePartData(data, length, end);
 }
 

@@ -26,7 +26,7 @@ public:
 
     // Decode mode: the entity's ParseData; add-part mode: its WritePartData.
     // No entity: 0.
-    virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end);
+    [[nodiscard]] virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end);
 
     // Moves the stream to another entity: a reference on the new one is taken
     // before the one on the old is given back.
