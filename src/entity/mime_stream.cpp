@@ -1,6 +1,7 @@
 #include "entity/mime_stream.h"
 
 #include "entity/mime_entity.h"
+#include "entity/result_codes.h"
 #include "platform/live_objects.h"
 
 namespace qvmime {
@@ -11,6 +12,7 @@ MIMEStream::MIMEStream(MIMEEntity* entity, uint32_t mode) : entity_(entity), mod
 }
 
 MIMEStream::~MIMEStream() {
+    for (RunningWrite* write = running_; write != nullptr; write = write->outer) write->alive = false;
     platform::UnregisterLiveObject(this);
     if (entity_ != nullptr) {
         if (entity_->stream() == this) entity_->SetStream(nullptr);
@@ -19,9 +21,18 @@ MIMEStream::~MIMEStream() {
 }
 
 uint32_t MIMEStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {
+    if (failure_ != 0) return failure_;
     if (entity_ == nullptr) return 0;
-    if (mode_ == kDecode) return entity_->ParseData(data, length, end);
-    return entity_->WritePartData(data, length, end);
+    // A callback may release this stream while the entity works; the
+    // caller keeps the entity alive.
+    RunningWrite running{true, running_};
+    running_ = &running;
+    const uint32_t code =
+        mode_ == kDecode ? entity_->ParseData(data, length, end) : entity_->WritePartData(data, length, end);
+    if (!running.alive) return code;
+    running_ = running.outer;
+    if (code != 0 && code != codes::kPending) failure_ = code;
+    return code;
 }
 
 void MIMEStream::SetEntity(MIMEEntity* entity) {
