@@ -35,7 +35,7 @@ void BM_BufferSinkSmallWrites(benchmark::State& state) {
     constexpr int kWrites = 10000;
     for (auto _ : state) {
         qvmime::MIMELibBufferOutputStream sink;
-        for (int i = 0; i < kWrites; ++i) sink.Write(data, static_cast<uint32_t>(piece.size()), 0);
+        for (int i = 0; i < kWrites; ++i) benchmark::DoNotOptimize(sink.Write(data, static_cast<uint32_t>(piece.size()), 0));
         benchmark::DoNotOptimize(sink.GetTotalSize());
     }
     state.SetBytesProcessed(state.iterations() * kWrites * state.range(0));

@@ -121,7 +121,7 @@ void BM_WriteTypicalBlock(benchmark::State& state) {
     MIMEHeaders headers;
     headers.Parse(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
     CountingStream out;
-    for (auto _ : state) headers.Write(&out);
+    for (auto _ : state) benchmark::DoNotOptimize(headers.Write(&out));
     state.SetBytesProcessed(static_cast<int64_t>(out.bytes));
 }
 BENCHMARK(BM_WriteTypicalBlock);

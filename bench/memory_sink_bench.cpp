@@ -43,7 +43,7 @@ void BM_MemorySinkHolds(benchmark::State& state) {
     for (auto _ : state) {
         qvmime::MIMELibBufferOutputStream sink;
         for (uint64_t written = 0; written < kDecodedSize; written += piece.size()) {
-            sink.Write(data, static_cast<uint32_t>(piece.size()), 0);
+            benchmark::DoNotOptimize(sink.Write(data, static_cast<uint32_t>(piece.size()), 0));
         }
         uint64_t held = 0;
         for (uint32_t i = 0; i < sink.blocks().count(); ++i) held += sink.blocks().GetAt(i)->capacity();

@@ -40,8 +40,9 @@ Output RunStage(const std::string& input, const std::vector<size_t>& cuts) {
     ends.push_back(input.size());
     for (size_t i = 0; i < ends.size(); ++i) {
         const bool last = i + 1 == ends.size();
-        stage.Write(reinterpret_cast<const uint8_t*>(input.data()) + start, static_cast<uint32_t>(ends[i] - start),
-                    last ? 1 : 0);
+        // The collecting stream behind the stage never refuses a write.
+        static_cast<void>(stage.Write(reinterpret_cast<const uint8_t*>(input.data()) + start,
+                                      static_cast<uint32_t>(ends[i] - start), last ? 1 : 0));
         start = ends[i];
     }
     return {collector.bytes, collector.ends};

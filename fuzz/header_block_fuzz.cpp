@@ -33,7 +33,7 @@ Written WriteBack(const std::string& text) {
     }
     headers.FindField("Content-Type");
     qvmime::testing::StringStream out;
-    headers.Write(&out);
+    static_cast<void>(headers.Write(&out));  // the string stream never refuses a write
     return {headers.count(), out.text};
 }
 

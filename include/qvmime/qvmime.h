@@ -139,6 +139,7 @@ typedef struct MIMEDecodeCallbacks {
 #define QVMIME_ERROR_OUTOFMEMORY        14u
 #define QVMIME_ERROR_INVALID_PARAMETER  87u
 #define QVMIME_ERROR_OPEN_FAILED        110u
+#define QVMIME_ERROR_BUSY               170u /* an encode or decode already runs on the tree */
 #define QVMIME_ERROR_MORE_DATA          234u
 
 /* The library's own codes. */
@@ -374,8 +375,12 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPart(QVMIME_HANDLE entity, QVMIME_U3
 /* Encodes the message into a file (created or truncated). With a stream-fed
  * part it returns 0 with MIMELIB_S_PENDING; the entity keeps the file open
  * and the pushes through QVMIMEWriteStream complete the message into it.
- * Errors: 6, 110 (the file cannot be created), MIMELIB_S_PENDING, writer
- * codes, file-system codes. */
+ * A write into the file that fails stops the encode with its code (a
+ * failing header block with MIMELIB_E_WRITE_HEADERS), in this call or in
+ * the push that reached it, and every later push returns that code.
+ * Errors: 6, 110 (the file cannot be created), 170 (an encode or decode
+ * runs on this tree: called from one of its callbacks), MIMELIB_S_PENDING,
+ * writer codes, file-system codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToFile(QVMIME_HANDLE entity, const char* path);
 
 /* Encodes the message into memory on the first call and copies it out; later
@@ -385,8 +390,9 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToFile(QVMIME_HANDLE entit
  * from a caller's buffer, as it is or in base64, is not copied into the
  * entity: each copy out makes its text from the caller's buffer straight into
  * the given one, so the entity holds no second copy of it.
- * Errors: 6, 14, 87 (null length), 234 (short buffer: its size of first
- * bytes copied, *length = that size), MIMELIB_S_PENDING, writer codes. */
+ * Errors: 6, 14, 87 (null length), 170 (as for QVMIMEEncodeMessageToFile),
+ * 234 (short buffer: its size of first bytes copied, *length = that size),
+ * MIMELIB_S_PENDING, writer codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToBuffer(QVMIME_HANDLE entity, void* buffer,
                                                                QVMIME_U32* length);
 
@@ -395,8 +401,10 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToBuffer(QVMIME_HANDLE ent
  * same callback; a message completed by pushes ends with an empty write
  * with the end flag set. A non-zero result of write stops the writer and
  * reaches the caller (on a header block as MIMELIB_E_WRITE_HEADERS).
- * Errors: 6, 14, 87 (null callbacks), MIMELIB_S_PENDING, writer codes, the
- * callback's own codes. */
+ * Called from inside one of its own callbacks (or those of a decode of the
+ * same tree) it writes nothing and fails with 170.
+ * Errors: 6, 14, 87 (null callbacks), 170, MIMELIB_S_PENDING, writer codes,
+ * the callback's own codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE entity,
                                                                const MIMEEncodeCallbacks* callbacks);
 
@@ -408,23 +416,24 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE ent
  * is written through the handle of that create only. A folder holds at most
  * 65,535 such names; a name is searched for with a bounded number of tries,
  * and when none is free the decode fails with MIMELIB_E_NO_FILE_NAME.
- * Errors: 6. */
+ * Errors: 6, 170 (from a callback of an encode or decode of the tree). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToFile(QVMIME_HANDLE entity, const char* folder);
 
-/* Decoded bodies go into memory (QVMIMEGetPartToBuffer). Errors: 6. */
+/* Decoded bodies go into memory (QVMIMEGetPartToBuffer). Errors: 6, 170. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToBuffer(QVMIME_HANDLE entity);
 
 /* Decoded bodies go to the caller's callbacks (copied now; see
- * MIMEDecodeCallbacks). Errors: 6, 87 (null callbacks). */
+ * MIMEDecodeCallbacks). Errors: 6, 87 (null callbacks), 170. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToStream(QVMIME_HANDLE entity,
                                                                const MIMEDecodeCallbacks* callbacks);
 
-/* Decodes the message in a file. Errors: 6, file-system codes, parser codes
+/* Decodes the message in a file. Errors: 6, 170 (from a callback of an
+ * encode or decode of the tree), file-system codes, parser codes
  * (MIMELIB_E_NO_BOUNDARY, MIMELIB_E_CALLBACK_REFUSED, MIMELIB_E_NO_FILE_NAME,
  * 8, output codes). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromFile(QVMIME_HANDLE entity, const char* path);
 
-/* Decodes the message in a buffer. Errors: 6, parser codes. */
+/* Decodes the message in a buffer. Errors: 6, 170, parser codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromBuffer(QVMIME_HANDLE entity, const void* data,
                                                                  QVMIME_U32 length);
 
@@ -445,7 +454,8 @@ QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE
 /* Pushes bytes: message text of a decode stream, or the body of a stream-fed
  * part being encoded (the push with end set completes the part and resumes
  * the writer). Returns 0, 6 for an invalid handle, MIMELIB_S_PENDING when
- * the writer stops at the next stream-fed part, or an error code. After a
+ * the writer stops at the next stream-fed part, 170 when called from a
+ * callback of the encode or decode it would feed, or an error code. After a
  * push failed (a callback's code, a parser or writer error), every later
  * push on the stream returns that code at once and consumes and delivers
  * nothing. The last-error value is not set. */

@@ -24,7 +24,7 @@ public:
     explicit Base64EncodeStream(MIMELibOutputStream* next) : next_(next) {}
 
     uint32_t Close() override { return 1; }
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
     uint32_t PassFullLine();
@@ -67,7 +67,7 @@ public:
     explicit Base64DecodeStream(MIMELibOutputStream* next) : next_(next) {}
 
     uint32_t Close() override { return 1; }
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
     uint32_t DecodeRun(const uint8_t*& p, const uint8_t* stop);
@@ -77,7 +77,8 @@ private:
     MIMELibOutputStream* next_;  // not owned
     uint8_t group_[4] = {};
     uint32_t groupCount_ = 0;
-    uint8_t out_[kChunkSize + 1] = {};  // one byte of slack for whole-word stores
+    // Slack for whole-word stores and the vector unit's 32-byte blocks.
+    uint8_t out_[kChunkSize + 16] = {};
     uint32_t outCount_ = 0;
 };
 

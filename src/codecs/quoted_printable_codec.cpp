@@ -39,7 +39,8 @@ private:
 const char* QuotedPrintableCodec::Encode(const void* data, uint32_t n) {
     AppendToBlock sink(encoded_);
     QuotedPrintableEncodeStream encoder(&sink);
-    encoder.Write(static_cast<const uint8_t*>(data), n, 1);
+    // The block sink never refuses a write (running out of memory throws).
+    static_cast<void>(encoder.Write(static_cast<const uint8_t*>(data), n, 1));
     return encoded_.AsString();
 }
 
@@ -51,7 +52,7 @@ void QuotedPrintableCodec::Decode(const char* text, BinaryData& result) {
         }
         AppendToBlock sink(decoded_);
         MIMELibQuotedPrintableDecodeStream decoder(&sink);
-        decoder.Write(reinterpret_cast<const uint8_t*>(text), length, 1);
+        static_cast<void>(decoder.Write(reinterpret_cast<const uint8_t*>(text), length, 1));  // as above
     }
     BinaryData copy(decoded_);
     result.TakeFrom(copy);

@@ -26,7 +26,7 @@ public:
     explicit QuotedPrintableEncodeStream(MIMELibOutputStream* next) : next_(next) {}
 
     uint32_t Close() override { return 1; }
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
     void WriteHeld();
@@ -64,7 +64,7 @@ public:
         : next_(next), gather_(gather) {}
 
     uint32_t Close() override { return 1; }
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
     // Hands a piece on, or gathers it; last: the piece carries the end flag.

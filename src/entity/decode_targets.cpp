@@ -4,6 +4,7 @@
 #include <new>
 
 #include "entity/mime_entity.h"
+#include "entity/result_codes.h"
 #include "log/log.h"
 #include "platform/live_objects.h"
 #include "tempfiles/unique_names.h"
@@ -24,6 +25,8 @@ MIMEEntity* LiveEntity(void* handle) {
 }  // namespace
 
 uint32_t MIMEEntity::DecodeToFile(const char* folder) {
+    // A decode or encode running on the tree keeps its target.
+    if (InUse()) return codes::kBusy;
     decodeTarget_ = DecodeCallbacks{&AcceptEntity, &OpenPartFile, &WritePartSink, this};
     if (folder != nullptr) {
         WideHeapString path(folder);
@@ -39,6 +42,7 @@ uint32_t MIMEEntity::DecodeToFile(const char* folder) {
 }
 
 uint32_t MIMEEntity::DecodeToBuffer() {
+    if (InUse()) return codes::kBusy;
     decodeTarget_ = DecodeCallbacks{&AcceptEntity, &OpenPartMemory, &WritePartSink, this};
     decodeKind_ = kContentBuffer;
     if (!IsMultipart()) contentKind_ = kContentBuffer;
@@ -47,6 +51,7 @@ uint32_t MIMEEntity::DecodeToBuffer() {
 }
 
 uint32_t MIMEEntity::DecodeToStream(const DecodeCallbacks& callbacks) {
+    if (InUse()) return codes::kBusy;
     decodeTarget_ = callbacks;
     decodeKind_ = kContentStream;
     if (!IsMultipart()) contentKind_ = kContentStream;

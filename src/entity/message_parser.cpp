@@ -96,7 +96,7 @@ uint32_t MIMEEntity::ParseData(const uint8_t* data, uint32_t length, uint32_t en
 
     if (code != 0 && code != MIMELIB_S_PENDING) log::Number(log::kFailure, kEventParseFailed, code);
     if (rawCapture_ != nullptr && code == 0 && (consumed > 0 || end)) {
-        rawCapture_->Write(start != nullptr ? start : kNoBytes, consumed, end);
+        code = rawCapture_->Write(start != nullptr ? start : kNoBytes, consumed, end);
     }
     if (parseBuffer_.Remaining() == 0) {
         parseBuffer_.Reset();
@@ -198,8 +198,7 @@ uint32_t MIMEEntity::OpenLeafOutput() {
     }
     if (writeRaw_) {
         // The part's text as the library writes it; no decoding.
-        if (currentOutput_ != nullptr) headers_.Write(currentOutput_);
-        return 0;
+        return currentOutput_ != nullptr ? headers_.Write(currentOutput_) : 0;
     }
     MIMEField* field = headers_.FindField("Content-Transfer-Encoding");
     const char* encoding = field != nullptr ? field->GetValue() : nullptr;

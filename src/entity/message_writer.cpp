@@ -1,30 +1,22 @@
-// The writer: an entity tree back into MIME text, with suspension at parts
-// whose data the caller pushes, and the three encode operations.
+#include "entity/message_writer.h"
+
 #include <atomic>
 #include <cstdio>
-#include <memory>
-#include <new>
+#include <cstring>
 #include <random>
-#include <vector>
 
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
-#include "sinks/buffered_output_stream.h"
 #include "entity/mime_entity.h"
 #include "entity/result_codes.h"
 #include "headers/mime_field.h"
 #include "log/log.h"
+#include "sinks/buffered_output_stream.h"
 
 namespace qvmime {
 
 namespace {
 
-constexpr uint32_t kEventEncodeFile = 114;
-constexpr uint32_t kEventEncodeFileFailed = 115;
-constexpr uint32_t kEventEncodeBuffer = 116;
-constexpr uint32_t kEventEncodeBufferFailed = 117;
-constexpr uint32_t kEventEncodeStream = 118;
-constexpr uint32_t kEventEncodeStreamFailed = 119;
 constexpr uint32_t kEventCompleteHeaders = 106;
 constexpr uint32_t kEventDefaultType = 107;
 constexpr uint32_t kEventGeneratedBoundary = 108;
@@ -39,7 +31,7 @@ constexpr uint32_t kEventPushFailed = 143;
 constexpr uint32_t kEventContentWritten = 157;
 constexpr uint32_t kEventNoBoundary = 161;
 constexpr uint32_t kEventNoContentType = 162;
-
+constexpr uint32_t kEventWritePart = 137;
 
 constexpr char kContentType[] = "Content-Type";
 constexpr char kTransferEncoding[] = "Content-Transfer-Encoding";
@@ -94,27 +86,158 @@ HeapString MIMEEntity::MakeBoundary() {
     return HeapString(text);
 }
 
-uint32_t MIMEEntity::Write(MIMELibOutputStream* stream) {
-    if (IsMultipart()) {
+
+MessageWriter::MessageWriter(MIMEEntity* root, MIMELibOutputStream* output) : root_(root), output_(output) {}
+
+MessageWriter::MessageWriter(MIMEEntity* root, OwnedOutputStream sink, bool buffered)
+    : root_(root), sink_(std::move(sink)), output_(sink_.get()) {
+    if (buffered) {
+        buffer_ = std::make_unique<BufferedOutputStream>(sink_.get());
+        output_ = buffer_.get();
+    }
+}
+
+MessageWriter::~MessageWriter() {
+    // A writer that goes unfinished leaves in its file what it wrote so far;
+    // nobody is left to hear of a failure here.
+    static_cast<void>(Close());
+    StopWaiting();
+    while (!frames_.empty()) PopFrame();
+}
+
+void MessageWriter::StopWaiting() {
+    MIMEEntity* part = pendingPart_;
+    if (part == nullptr) return;
+    pendingPart_ = nullptr;
+    content_.DropStage();
+    if (part->pendingWriter_ == this) part->pendingWriter_ = nullptr;
+    ReleaseEntity(part);
+}
+
+uint32_t MessageWriter::Close() {
+    if (closed_) return 0;
+    closed_ = true;
+    uint32_t code = buffer_ != nullptr ? buffer_->Flush() : 0;
+    if (sink_ != nullptr) sink_->Close();
+    return code;
+}
+
+void MessageWriter::ReleaseEntity(MIMEEntity* entity) {
+    // The writer's owner is not held: it owns the writer.
+    if (entity != root_) entity->Release();
+}
+
+void MessageWriter::PopFrame() {
+    MIMEEntity* entity = frames_.back().entity;
+    frames_.pop_back();
+    ReleaseEntity(entity);
+}
+
+void MessageWriter::WaitAt(MIMEEntity* part) {
+    if (part != root_) part->AddRef();
+    if (part->pendingWriter_ != nullptr && part->pendingWriter_ != this) part->pendingWriter_->LosePendingPart();
+    part->pendingWriter_ = this;
+    pendingPart_ = part;
+}
+
+void MessageWriter::LosePendingPart() {
+    MIMEEntity* part = pendingPart_;
+    pendingPart_ = nullptr;
+    content_.DropStage();
+    if (part != nullptr) ReleaseEntity(part);
+}
+
+uint32_t MessageWriter::Settle() { return buffer_ != nullptr ? buffer_->Flush() : 0; }
+
+uint32_t MessageWriter::WriteText(const char* text) {
+    return output_->Write(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text)), 0);
+}
+
+uint32_t MessageWriter::WriteDelimiter(const Frame& frame) {
+    uint32_t code = WriteText("\r\n--");
+    uint32_t length = frame.boundary.GetLength();
+    if (code == 0 && length != 0) {
+        code = output_->Write(reinterpret_cast<const uint8_t*>(frame.boundary.text()), length, 0);
+    }
+    return code;
+}
+
+uint32_t MessageWriter::Start() {
+    running_ = true;
+    uint32_t code = WriteEntity(root_);
+    if (code == 0) code = Run();
+    if (code == 0 || code == codes::kPending) {
+        // What was written so far reaches the sink now: a pending encode
+        // into a file has it in the file, and a failure shows here.
+        uint32_t settled = Settle();
+        if (settled != 0) code = settled;
+    }
+    running_ = false;
+    return code;
+}
+
+uint32_t MessageWriter::Push(const uint8_t* data, uint32_t length, uint32_t end) {
+    // Bytes pushed before the writer got here, or after it went on, have
+    // nowhere to go.
+    if (pendingPart_ == nullptr || closed_) return 0;
+    if (data == nullptr) length = 0;
+    running_ = true;
+    uint32_t code = content_.Write(length != 0 ? data : kNoBytes, length, end != 0);
+    if (code == 0 && end != 0) code = Settle();
+    if (code != 0) {
+        if (code != codes::kPending) log::Number(log::kFailure, kEventPushFailed, code);
+        running_ = false;
+        return code;
+    }
+    if (end == 0) {
+        running_ = false;
+        return 0;
+    }
+    content_.DropStage();
+    log::Event(log::kTrace, kEventContentWritten);
+    MIMEEntity* part = pendingPart_;
+    pendingPart_ = nullptr;
+    part->pendingWriter_ = nullptr;
+    ReleaseEntity(part);
+    code = FinishPart();
+    if (code == 0) code = Run();
+    if (code == 0) {
+        // The message is complete: its end, and a file is closed now.
+        code = output_->Write(kNoBytes, 0, 1);
+        if (code == 0 && buffer_ != nullptr) code = Close();
+    } else if (code == codes::kPending) {
+        uint32_t settled = Settle();
+        if (settled != 0) code = settled;
+    }
+    running_ = false;
+    return code;
+}
+
+uint32_t MessageWriter::WriteEntity(MIMEEntity* entity) {
+    if (entity->IsMultipart()) {
         log::Event(log::kTrace, kEventCompleteHeaders);
-        if (FindField(kContentType) == nullptr) {
-            SetHeader(kContentType, kDefaultMultipartType);
+        if (entity->FindField(kContentType) == nullptr) {
+            entity->SetHeader(kContentType, kDefaultMultipartType);
             if (log::kWarning <= log::ActiveLevel()) {
                 WideHeapString wide(kDefaultMultipartType);
                 log::WriteWideText(log::kWarning, kEventDefaultType, wide.text());
             }
         }
-        MIMEField* field = FindField(kContentType);
+        MIMEField* field = entity->FindField(kContentType);
         HeapString boundary;
         if (field != nullptr && (!field->GetParameter(kBoundary, boundary) || boundary.IsNull())) {
-            HeapString generated = MakeBoundary();
+            HeapString generated = MIMEEntity::MakeBoundary();
             field->SetParameter(kBoundary, generated.text(), nullptr, nullptr);
             log::Text(log::kWarning, kEventGeneratedBoundary, generated.text());
         }
     }
-    if (headers_.Write(stream) != 0) return codes::kWriteHeaders;
-    if (!IsMultipart()) return WriteLeaf(stream);
-    MIMEField* field = FindField(kContentType);
+    // A header block that fails reports so, also where the buffer in front
+    // of a file saw the failure only when passing the block on.
+    uint32_t code = Settle();
+    if (code != 0) return code;
+    if (entity->headers_.Write(output_) != 0 || Settle() != 0) return codes::kWriteHeaders;
+    if (!entity->IsMultipart()) return WriteLeaf(entity);
+    MIMEField* field = entity->FindField(kContentType);
     if (field == nullptr) {
         log::Event(log::kFailure, kEventNoContentType);
         return codes::kNoContentType;
@@ -125,46 +248,99 @@ uint32_t MIMEEntity::Write(MIMELibOutputStream* stream) {
         return codes::kNoBoundary;
     }
     log::Text(log::kTrace, kEventWriteMultipart, boundary.text());
-    return bodyParts_.WriteParts(stream, boundary.text());
-}
-
-uint32_t MIMEEntity::WriteLeaf(MIMELibOutputStream* stream) {
-    DestroyStage();
-    awaitingPush_ = false;
-    writeOutput_ = stream;
-    HeapString encoding;
-    bool base64 = false;
-    if (GetHeader(kTransferEncoding, encoding) && !encoding.IsNull()) {
-        log::Text(log::kTrace, kEventTransferEncoding, encoding.text());
-        if (encoding.CompareNoCase("base64") == 0) {
-            base64 = true;
-            writeStage_ = new Base64EncodeStream(stream);
-        } else if (encoding.CompareNoCase("quoted-printable") == 0) {
-            writeStage_ = new QuotedPrintableEncodeStream(stream);
-        }
-    }
-    uint32_t code = 0;
-    if (filePath_ != nullptr) {
-        code = WriteFileContent();
-    } else if (bufferData_ != nullptr && bufferLength_ != 0) {
-        code = WriteBufferContent(base64);
-    } else if (contentKind_ == kContentBuffer && memorySink_ != nullptr) {
-        code = WriteMemoryContent();
-    } else if (stream_ != nullptr) {
-        // The stage stays for the pushes; WritePartData goes on from here.
-        log::Event(log::kTrace, kEventStreamContent);
-        awaitingPush_ = true;
-        return codes::kPending;
-    }
-    // A stage whose content failed is not used again either.
-    DestroyStage();
+    frames_.push_back(Frame{entity, 0, HeapString()});
+    if (entity != root_) entity->AddRef();
+    Frame& frame = frames_.back();
+    frame.boundary = std::move(boundary);
+    code = WriteDelimiter(frame);
+    // Without parts only the closing delimiter follows (Run writes it): an
+    // opening delimiter followed by a line "--" would be read back as one part.
+    if (code == 0 && entity->bodyParts_.count() != 0) code = WriteText("\r\n");
     return code;
 }
 
-uint32_t MIMEEntity::WriteFileContent() {
-    log::Text(log::kTrace, kEventFileContent, filePath_->text());
+uint32_t MessageWriter::Run() {
+    while (!frames_.empty()) {
+        Frame& frame = frames_.back();
+        MIMEBodyParts& parts = frame.entity->bodyParts_;
+        if (frame.next >= parts.count()) {
+            uint32_t code = WriteText("--\r\n");
+            if (code != 0) return code;
+            PopFrame();
+            code = FinishPart();
+            if (code != 0) return code;
+            continue;
+        }
+        MIMEEntity* child = parts.GetAt(frame.next);
+        if (child == nullptr) {
+            ++frame.next;
+            continue;
+        }
+        log::Number(log::kTrace, kEventWritePart, frame.next);
+        // A child shared with another list belongs to the list that is
+        // writing it now.
+        child->SetParentList(&parts);
+        const bool leaf = !child->IsMultipart();
+        uint32_t code = 0;
+        // A part without header fields starts with the empty line that ends
+        // its (empty) header block; otherwise the first line of its body
+        // would be read back as a header field.
+        if (leaf && child->GetHeaderCount() == 0) code = WriteText("\r\n");
+        if (code == 0) code = WriteEntity(child);  // may push a frame
+        if (code != 0) return code;
+        if (leaf) {
+            code = FinishPart();
+            if (code != 0) return code;
+        }
+    }
+    return 0;
+}
+
+uint32_t MessageWriter::FinishPart() {
+    if (frames_.empty()) return 0;  // the top of the encode itself
+    Frame& frame = frames_.back();
+    uint32_t code = WriteDelimiter(frame);
+    if (code == 0 && frame.next + 1 < frame.entity->bodyParts_.count()) code = WriteText("\r\n");
+    ++frame.next;
+    return code;
+}
+
+uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
+    content_.Reset(output_);
+    HeapString encoding;
+    bool base64 = false;
+    if (leaf->GetHeader(kTransferEncoding, encoding) && !encoding.IsNull()) {
+        log::Text(log::kTrace, kEventTransferEncoding, encoding.text());
+        if (encoding.CompareNoCase("base64") == 0) {
+            base64 = true;
+            content_.SetStage(std::make_unique<Base64EncodeStream>(output_));
+        } else if (encoding.CompareNoCase("quoted-printable") == 0) {
+            content_.SetStage(std::make_unique<QuotedPrintableEncodeStream>(output_));
+        }
+    }
+    uint32_t code = 0;
+    if (leaf->filePath_ != nullptr) {
+        code = WriteFileContent(leaf);
+    } else if (leaf->bufferData_ != nullptr && leaf->bufferLength_ != 0) {
+        code = WriteBufferContent(leaf, base64);
+    } else if (leaf->contentKind_ == kContentBuffer && leaf->memorySink_ != nullptr) {
+        code = WriteMemoryContent(leaf);
+    } else if (leaf->stream_ != nullptr) {
+        // The stage stays for the pushes, which go on from here.
+        log::Event(log::kTrace, kEventStreamContent);
+        WaitAt(leaf);
+        return codes::kPending;
+    }
+    // A stage whose content failed is not used again either.
+    content_.DropStage();
+    return code;
+}
+
+uint32_t MessageWriter::WriteFileContent(MIMEEntity* leaf) {
+    const HeapString& path = *leaf->filePath_;
+    log::Text(log::kTrace, kEventFileContent, path.text());
     platform::FileHandle file = platform::kInvalidFile;
-    uint32_t code = filePath_->IsNull() ? codes::kFileNotFound : platform::OpenFileForRead(filePath_->text(), &file);
+    uint32_t code = path.IsNull() ? codes::kFileNotFound : platform::OpenFileForRead(path.text(), &file);
     if (code != 0 || file == platform::kInvalidFile) {
         if (code != 0) {
             log::Number(log::kFailure, kEventFileFailed, code);
@@ -173,27 +349,26 @@ uint32_t MIMEEntity::WriteFileContent() {
         }
         return code;
     }
-    MIMELibOutputStream* head = writeStage_ != nullptr ? writeStage_ : writeOutput_;
-    const uint32_t endFlag = writeStage_ != nullptr ? 1 : 0;
     uint64_t size = 0;
     code = platform::GetSizeOfFile(file, &size);
     uint64_t written = 0;
-    uint8_t piece[kFileReadPieceSize];
+    uint8_t piece[MIMEEntity::kFileReadPieceSize];
     while (code == 0 && written < size) {
         uint64_t left = size - written;
-        uint32_t want = left < kFileReadPieceSize ? static_cast<uint32_t>(left) : kFileReadPieceSize;
+        uint32_t want = left < sizeof piece ? static_cast<uint32_t>(left) : static_cast<uint32_t>(sizeof piece);
         uint32_t got = 0;
         code = platform::ReadFromFile(file, piece, want, &got);
         if (code != 0) break;
         if (got == 0) {
             // The file is shorter than its size said: the content ends here.
-            code = head->Write(piece, 0, endFlag);
+            code = content_.Write(piece, 0, true);
             break;
         }
         written += got;
-        code = head->Write(piece, got, written >= size ? endFlag : 0);
+        code = content_.Write(piece, got, written >= size);
     }
     platform::CloseFile(file);
+    if (code == 0) code = Settle();
     if (code == 0) {
         log::Event(log::kTrace, kEventContentWritten);
     } else if (code != codes::kPending) {
@@ -202,26 +377,26 @@ uint32_t MIMEEntity::WriteFileContent() {
     return code;
 }
 
-uint32_t MIMEEntity::WriteBufferContent(bool base64) {
+uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf, bool base64) {
     log::Event(log::kTrace, kEventBufferContent);
-    if (base64 || writeStage_ == nullptr) {
+    if (base64 || !content_.hasStage()) {
         // A memory sink may keep the body as the caller's bytes and make its
         // text when it is read out: it is then copied once, into the reader's
         // buffer.
         std::unique_ptr<HeldBody> held;
         if (base64) {
-            held = std::make_unique<HeldBase64Body>(bufferData_, bufferLength_);
+            held = std::make_unique<HeldBase64Body>(leaf->bufferData_, leaf->bufferLength_);
         } else {
-            held = std::make_unique<HeldBytes>(bufferData_, bufferLength_);
+            held = std::make_unique<HeldBytes>(leaf->bufferData_, leaf->bufferLength_);
         }
-        if (writeOutput_->Hold(held)) {
+        if (content_.sink()->Hold(held)) {
             log::Event(log::kTrace, kEventContentWritten);
             return 0;
         }
     }
-    MIMELibOutputStream* head = writeStage_ != nullptr ? writeStage_ : writeOutput_;
     // Straight from the caller's buffer through the stage: no copy.
-    uint32_t code = head->Write(bufferData_, bufferLength_, writeStage_ != nullptr ? 1 : 0);
+    uint32_t code = content_.Write(leaf->bufferData_, leaf->bufferLength_, true);
+    if (code == 0) code = Settle();
     if (code == 0) {
         log::Event(log::kTrace, kEventContentWritten);
     } else if (code != codes::kPending) {
@@ -230,175 +405,24 @@ uint32_t MIMEEntity::WriteBufferContent(bool base64) {
     return code;
 }
 
-uint32_t MIMEEntity::WriteMemoryContent() {
+uint32_t MessageWriter::WriteMemoryContent(MIMEEntity* leaf) {
     // A body decoded into memory is written again from its blocks.
     log::Event(log::kTrace, kEventBufferContent);
-    MIMELibOutputStream* head = writeStage_ != nullptr ? writeStage_ : writeOutput_;
-    const uint32_t endFlag = writeStage_ != nullptr ? 1 : 0;
-    BinaryDataList& blocks = memorySink_->blocks();
+    BinaryDataList& blocks = leaf->memorySink_->blocks();
     uint32_t count = blocks.count();
     uint32_t code = 0;
-    if (count == 0) code = head->Write(kNoBytes, 0, endFlag);
+    if (count == 0) code = content_.Write(kNoBytes, 0, true);
     for (uint32_t i = 0; i < count && code == 0; ++i) {
         BinaryData* block = blocks.GetAt(i);
         uint32_t length = block != nullptr ? block->length() : 0;
-        code = head->Write(length != 0 ? block->storage() : kNoBytes, length, i + 1 == count ? endFlag : 0);
+        code = content_.Write(length != 0 ? block->storage() : kNoBytes, length, i + 1 == count);
     }
+    if (code == 0) code = Settle();
     if (code == 0) {
         log::Event(log::kTrace, kEventContentWritten);
     } else if (code != codes::kPending) {
         log::Number(log::kFailure, kEventBufferFailed, code);
     }
-    return code;
-}
-
-void MIMEEntity::DestroyStage() {
-    delete writeStage_;
-    writeStage_ = nullptr;
-}
-
-uint32_t MIMEEntity::WritePartData(const uint8_t* data, uint32_t length, uint32_t end) {
-    // Bytes pushed before the writer got here have nowhere to go.
-    if (!awaitingPush_ || writeOutput_ == nullptr) return 0;
-    if (data == nullptr) length = 0;
-    MIMELibOutputStream* head = writeStage_ != nullptr ? writeStage_ : writeOutput_;
-    // Only a stage sees the end flag; the output goes on after this part.
-    uint32_t code = head->Write(length != 0 ? data : kNoBytes, length, end != 0 && writeStage_ != nullptr ? 1 : 0);
-    if (code != 0) {
-        if (code != codes::kPending) log::Number(log::kFailure, kEventPushFailed, code);
-        return code;
-    }
-    if (end == 0) return 0;
-    DestroyStage();
-    awaitingPush_ = false;
-    log::Event(log::kTrace, kEventContentWritten);
-    return ContinueAfterPart(writeOutput_);
-}
-
-uint32_t MIMEEntity::ContinueAfterPart(MIMELibOutputStream* stream) {
-    // The top of an encode ends the message even when it is itself a part of
-    // a larger tree.
-    if (parentList_ != nullptr && !encodeRoot_) return parentList_->ContinueParts(stream);
-    encodeRoot_ = false;
-    uint32_t code = stream->Write(kNoBytes, 0, 1);
-    // The message in a file is complete: the file is closed now.
-    if (encodeFileBuffer_ != nullptr && stream == encodeFileBuffer_) CloseFileEncode();
-    return code;
-}
-
-void MIMEEntity::ResetWriteState() noexcept { ForgetOutput(nullptr); }
-
-void MIMEEntity::ForgetOutput(const MIMELibOutputStream* output) noexcept {
-    VisitTree(
-        [](MIMEEntity& entity, const void* context) {
-            const auto* forgotten = static_cast<const MIMELibOutputStream*>(context);
-            if (forgotten != nullptr && entity.writeOutput_ != forgotten) return;
-            entity.DestroyStage();
-            entity.writeOutput_ = nullptr;
-            entity.awaitingPush_ = false;
-            entity.encodeRoot_ = false;
-        },
-        output);
-}
-
-uint32_t MIMEEntity::EncodeInto(MIMELibOutputStream* stream) {
-    encodeRoot_ = true;
-    uint32_t code = Write(stream);
-    if (code != codes::kPending) encodeRoot_ = false;
-    return code;
-}
-
-uint32_t MIMEEntity::EncodeToFile(const char* path) {
-    log::Text(log::kTrace, kEventEncodeFile, path);
-    // A new encode replaces an unfinished one: its pending parts let go of
-    // the old file before it is closed.
-    ResetWriteState();
-    CloseFileEncode();
-    // Open may throw (its path conversion allocates): the sink is owned here
-    // until the entity takes it.
-    auto opened = std::make_unique<MIMELibFileOutputStream>();
-    WideHeapString widePath(path);
-    if (path == nullptr || widePath.text() == nullptr || !opened->Open(widePath.text())) {
-        log::Number(log::kFailure, kEventEncodeFileFailed, codes::kOpenFailed);
-        return codes::kOpenFailed;
-    }
-    // From here the entity holds the sink and its buffer: the parts the
-    // writer waits at, and those a failure (an exception included) leaves
-    // halfway, point at them until the next encode or the release.
-    MIMELibFileOutputStream* sink = opened.release();
-    encodeFileSink_ = sink;
-    // The writer's many small writes (one per encoded line) reach the file
-    // in blocks.
-    encodeFileBuffer_ = new BufferedOutputStream(sink);
-    uint32_t code = EncodeInto(encodeFileBuffer_);
-    if (code == codes::kPending) {
-        // The pushes that complete the message write into this file; what
-        // was written so far is in it already.
-        encodeFileBuffer_->Flush();
-        return code;
-    }
-    uint32_t flushed = encodeFileBuffer_->Flush();
-    if (code == 0) code = flushed;
-    CloseFileEncode();
-    if (code != 0) log::Number(log::kFailure, kEventEncodeFileFailed, code);
-    return code;
-}
-
-void MIMEEntity::CloseFileEncode() {
-    if (encodeFileBuffer_ != nullptr) {
-        encodeFileBuffer_->Flush();
-        delete encodeFileBuffer_;
-        encodeFileBuffer_ = nullptr;
-    }
-    DestroySink(encodeFileSink_);
-}
-
-uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
-    if (length == nullptr) return codes::kInvalidParameter;
-    if (encodeMemorySink_ == nullptr) {
-        log::Event(log::kTrace, kEventEncodeBuffer);
-        std::unique_ptr<MIMELibBufferOutputStream> made(new (std::nothrow) MIMELibBufferOutputStream());
-        if (made == nullptr) {
-            log::Number(log::kFailure, kEventEncodeBufferFailed, codes::kOutOfMemory);
-            return codes::kOutOfMemory;
-        }
-        ResetWriteState();  // may throw: the sink is not the entity's yet
-        MIMELibBufferOutputStream* sink = made.release();
-        encodeMemorySink_ = sink;
-        // Bodies from callers' buffers stay theirs until they are copied out.
-        sink->HoldBodies();
-        uint32_t code = EncodeInto(sink);
-        if (code != 0) {
-            if (code != codes::kPending) log::Number(log::kFailure, kEventEncodeBufferFailed, code);
-            return code;
-        }
-    }
-    if (buffer == nullptr || *length == 0) {
-        encodeMemorySink_->CopyOut(nullptr, length);
-        return 0;
-    }
-    uint32_t room = *length;
-    encodeMemorySink_->CopyOut(buffer, length);
-    if (room >= *length) return 0;
-    *length = room;
-    log::Number(log::kFailure, kEventEncodeBufferFailed, codes::kMoreData);
-    return codes::kMoreData;
-}
-
-uint32_t MIMEEntity::EncodeToStream(WriteCallback write, void* context) {
-    log::Event(log::kTrace, kEventEncodeStream);
-    std::unique_ptr<QVMIMEStreamOutputStream> made(new (std::nothrow) QVMIMEStreamOutputStream());
-    if (made == nullptr) {
-        log::Number(log::kFailure, kEventEncodeStreamFailed, codes::kOutOfMemory);
-        return codes::kOutOfMemory;
-    }
-    ResetWriteState();  // may throw: the sink is not the entity's yet
-    DestroySink(callbackSink_);
-    QVMIMEStreamOutputStream* sink = made.release();
-    callbackSink_ = sink;
-    sink->SetCallback(write, context, nullptr);
-    uint32_t code = EncodeInto(sink);
-    if (code != 0 && code != codes::kPending) log::Number(log::kFailure, kEventEncodeStreamFailed, code);
     return code;
 }
 

@@ -1,22 +1,10 @@
 #include "entity/mime_body_parts.h"
 
-#include <cstring>
 #include <vector>
 
 #include "entity/mime_entity.h"
-#include "log/log.h"
 
 namespace qvmime {
-
-namespace {
-
-constexpr uint32_t kEventWritePart = 137;
-
-uint32_t WriteText(MIMELibOutputStream* stream, const char* text) {
-    return stream->Write(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text)), 0);
-}
-
-}  // namespace
 
 MIMEBodyParts::~MIMEBodyParts() {
     for (Node* node = head(); node != nullptr;) {
@@ -88,63 +76,6 @@ void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
         for (size_t i = added; i < copies.size(); ++i) copies[i]->Release();
         throw;
     }
-}
-
-uint32_t MIMEBodyParts::WriteParts(MIMELibOutputStream* stream, const char* boundary) {
-    boundary_.Assign(boundary);
-    boundaryLength_ = boundary_.GetLength();
-    writeIndex_ = 0;
-    uint32_t code = WriteDelimiter(stream);
-    // Without parts only the closing delimiter is written: an opening
-    // delimiter followed by a line "--" would be read back as one part.
-    if (count() == 0) return code == 0 ? WriteText(stream, "--\r\n") : code;
-    if (code == 0) code = WriteText(stream, "\r\n");
-    if (code != 0) return code;
-    return WriteFromIndex(stream);
-}
-
-uint32_t MIMEBodyParts::ContinueParts(MIMELibOutputStream* stream) {
-    uint32_t code = WriteDelimiterAfter(stream, writeIndex_);
-    if (code != 0) return code;
-    ++writeIndex_;
-    code = WriteFromIndex(stream);
-    if (code != 0) return code;
-    return owner_->ContinueAfterPart(stream);
-}
-
-uint32_t MIMEBodyParts::WriteFromIndex(MIMELibOutputStream* stream) {
-    for (; writeIndex_ < count(); ++writeIndex_) {
-        MIMEEntity* child = GetAt(writeIndex_);
-        if (child == nullptr) continue;
-        log::Number(log::kTrace, kEventWritePart, writeIndex_);
-        // A child shared with another list resumes through the list that is
-        // writing it now.
-        child->SetParentList(this);
-        uint32_t code = 0;
-        // A part without header fields starts with the empty line that ends
-        // its (empty) header block; otherwise the first line of its body
-        // would be read back as a header field.
-        if (!child->IsMultipart() && child->GetHeaderCount() == 0) code = WriteText(stream, "\r\n");
-        if (code == 0) code = child->Write(stream);
-        if (code != 0) return code;
-        code = WriteDelimiterAfter(stream, writeIndex_);
-        if (code != 0) return code;
-    }
-    return WriteText(stream, "--\r\n");
-}
-
-uint32_t MIMEBodyParts::WriteDelimiter(MIMELibOutputStream* stream) {
-    uint32_t code = WriteText(stream, "\r\n--");
-    if (code == 0 && boundaryLength_ != 0) {
-        code = stream->Write(reinterpret_cast<const uint8_t*>(boundary_.text()), boundaryLength_, 0);
-    }
-    return code;
-}
-
-uint32_t MIMEBodyParts::WriteDelimiterAfter(MIMELibOutputStream* stream, uint32_t index) {
-    uint32_t code = WriteDelimiter(stream);
-    if (code == 0 && index + 1 < count()) code = WriteText(stream, "\r\n");
-    return code;
 }
 
 }  // namespace qvmime

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "sinks/buffered_output_stream.h"
+#include "entity/message_writer.h"
 #include "entity/mime_stream.h"
 #include "headers/mime_field.h"
 #include "platform/live_objects.h"
@@ -57,21 +57,17 @@ MIMEEntity::MIMEEntity(const MIMEEntity& source)
 
 MIMEEntity::~MIMEEntity() {
     platform::UnregisterLiveObject(this);
-    // Parts still waiting for pushed data must not keep writing into the
-    // encode sinks destroyed below.
-    if (encodeFileBuffer_ != nullptr) ForgetOutput(encodeFileBuffer_);
-    if (encodeMemorySink_ != nullptr) ForgetOutput(encodeMemorySink_);
-    if (callbackSink_ != nullptr) ForgetOutput(callbackSink_);
+    // The encodes of this entity go first: they flush and close their
+    // sinks and let go of the entities they hold. (A part a writer waits at
+    // is held by that writer, so none waits here any more.)
+    writer_.reset();
+    bufferWriter_.reset();
     DestroySink(rawCapture_);
     DestroySink(partFileSink_);
     DestroySink(memorySink_);
-    DestroySink(callbackSink_);
-    CloseFileEncode();
-    DestroySink(encodeMemorySink_);
     delete filePath_;
     filePath_ = nullptr;
     bufferData_ = nullptr;
-    DestroyStage();
     if (savedOutput_ != nullptr) {
         delete currentOutput_;
         currentOutput_ = savedOutput_;
@@ -79,7 +75,8 @@ MIMEEntity::~MIMEEntity() {
     }
     DestroySink(parseSink_);
     // The folder goes first among the members, while the parts still live.
-    if (temporaryFolder_.IsOwned()) ClosePartFiles();
+    // Only a folder made on disk can hold part files.
+    if (temporaryFolder_.HoldsFolder()) ClosePartFiles();
     // The members go in reverse order of declaration: the temporary folder,
     // the scanner's blocks, the boundary, the parse buffer, the parts (each
     // released once) and last the header fields.
@@ -126,8 +123,47 @@ uint32_t MIMEEntity::Release() {
     // The thread that gives back the last reference sees every write of the
     // others before it deletes.
     const uint32_t left = refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
+    if (left == 0) Destroy(this);
     return left;
+}
+
+namespace {
+
+// The entities waiting to be deleted by the Destroy call running on this
+// thread; null when none runs.
+thread_local std::vector<MIMEEntity*>* tDestroyQueue = nullptr;
+
+}  // namespace
+
+void MIMEEntity::Destroy(MIMEEntity* entity) noexcept {
+    if (tDestroyQueue != nullptr) {
+        try {
+            tDestroyQueue->push_back(entity);
+            return;
+        } catch (const std::bad_alloc&) {
+            // No room in the queue: this one goes at once, inside the
+            // deletion that released it.
+            delete entity;
+            return;
+        }
+    }
+    std::vector<MIMEEntity*> queue;
+    tDestroyQueue = &queue;
+    delete entity;
+    while (!queue.empty()) {
+        MIMEEntity* next = queue.back();
+        queue.pop_back();
+        delete next;
+    }
+    tDestroyQueue = nullptr;
+}
+
+bool MIMEEntity::InUse() const {
+    for (const MIMEEntity* entity = this; entity != nullptr;) {
+        if (entity->busy_ != 0) return true;
+        entity = entity->parentList_ != nullptr ? entity->parentList_->owner() : nullptr;
+    }
+    return false;
 }
 
 uint32_t MIMEEntity::SetParentList(MIMEBodyParts* list) {

@@ -9,11 +9,13 @@
 //   part_contents.cpp    add operations, ConvertToMultipart, DecodeFromFile/Buffer
 //   decode_targets.cpp   DecodeToFile/Buffer/Stream and the library's decode callbacks
 //   message_parser.cpp   ParseData and the boundary scanner
-//   message_writer.cpp   Write, WritePartData, ContinueAfterPart, Encode*
+//   encode_operations.cpp Write, WritePartData, Encode* (the writer itself is
+//                        MessageWriter, one per encode)
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/binary_data.h"
@@ -31,7 +33,7 @@ namespace qvmime {
 
 class MIMEStream;
 class MIMEField;
-class BufferedOutputStream;
+class MessageWriter;
 
 enum ContentKind : uint32_t {
     kContentNone = 0,
@@ -101,10 +103,23 @@ public:
     virtual void SetRawPartOutput() { rawPartOutputRequested_ = true; }
     virtual void StartRawCapture();
     virtual bool GetRawCapture(uint8_t* buffer, uint32_t* length);
+    // Data pushed for this stream-fed part: to the writer waiting here, if
+    // any (nothing waiting: 0, the bytes go nowhere). A push from inside that
+    // writer's own output is refused with kBusy.
     virtual uint32_t WritePartData(const uint8_t* data, uint32_t length, uint32_t end);
-    virtual uint32_t Write(MIMELibOutputStream* stream);
-    virtual uint32_t ContinueAfterPart(MIMELibOutputStream* stream);
+    // Writes this entity and its parts into stream (not owned), like the
+    // encode operations: 0, MIMELIB_S_PENDING at a stream-fed part (the
+    // pushes go on from there) or the first failure's code.
+    [[nodiscard]] virtual uint32_t Write(MIMELibOutputStream* stream);
     virtual uint32_t ParseData(const uint8_t* data, uint32_t length, uint32_t end);
+    // Message text pushed through a decode stream: ParseData, refused with
+    // kBusy while this tree is being encoded or decoded.
+    uint32_t PushMessageData(const uint8_t* data, uint32_t length, uint32_t end);
+
+    // Whether an encode or a decode runs on this entity or on a tree it is
+    // part of (a callback of that operation is calling in): a second one is
+    // refused with kBusy.
+    bool InUse() const;
 
     bool ConvertToMultipart();
 
@@ -170,19 +185,29 @@ private:
     // Converts to multipart when needed and appends a new empty part.
     MIMEEntity* AppendEmptyPart();
 
-    // Writer helpers (message_writer.cpp).
-    uint32_t WriteLeaf(MIMELibOutputStream* stream);
-    uint32_t WriteFileContent();
-    // base64: the stage is a Base64EncodeStream.
-    uint32_t WriteBufferContent(bool base64);
-    uint32_t WriteMemoryContent();
-    // Destroys the writer's encoding stage, if any.
-    void DestroyStage();
-    // Forgets every unfinished write in this entity and its descendants, so
-    // that no pending part keeps a pointer to an output that goes away.
-    void ResetWriteState() noexcept;
-    // The same for the entities of the tree that write into output only.
-    void ForgetOutput(const MIMELibOutputStream* output) noexcept;
+    friend class MessageWriter;
+    // Marks the entity busy for the life of the scope.
+    class BusyScope {
+    public:
+        explicit BusyScope(MIMEEntity& entity) : entity_(entity) { ++entity_.busy_; }
+        ~BusyScope() { --entity_.busy_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        MIMEEntity& entity_;
+    };
+    // Runs writer as this entity's encode, in place of an unfinished one;
+    // the writer stays while it waits for pushed data.
+    uint32_t RunWriter(std::unique_ptr<MessageWriter> writer);
+    // Stops every encode of this entity (file, stream and memory alike)
+    // from waiting for pushed data; the memory encode keeps its text.
+    void StopWriters() noexcept;
+    // Deletes an entity whose count reached 0. The entities its release
+    // lets go of in turn are deleted one after another by the first call on
+    // the thread, not inside it, so that releasing a tree of any depth costs
+    // no call stack and linear time.
+    static void Destroy(MIMEEntity* entity) noexcept;
     // Calls visit(entity, context) for this entity and every descendant. The
     // walk keeps its stack on the heap, since a tree built by a caller may be
     // deeper than the call stack allows; when that stack cannot grow, the walk
@@ -191,14 +216,10 @@ private:
     using TreeVisitor = void (*)(MIMEEntity& entity, const void* context);
     void VisitTree(TreeVisitor visit, const void* context) noexcept;
     void VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept;
-    // Flushes, closes and destroys the output of an encode to a file.
-    void CloseFileEncode();
     // Closes the part files still open in this tree (a decode that failed
     // halfway leaves them open), so that the folder they lie in can go: an
     // open file is not deleted on Windows. Best effort: never throws.
     void ClosePartFiles() noexcept;
-    // Starts writing this entity as the top of an encode into stream.
-    uint32_t EncodeInto(MIMELibOutputStream* stream);
     // The generated boundary "--=_NextPart_QV_" HHMMSSmmm "." number.
     static HeapString MakeBoundary();
 
@@ -228,22 +249,16 @@ private:
     SmartBuffer parseBuffer_;
     MIMELibFileOutputStream* partFileSink_ = nullptr;
     MIMELibBufferOutputStream* memorySink_ = nullptr;
-    QVMIMEStreamOutputStream* callbackSink_ = nullptr;
-    // The file sink of an encode to a file and the buffer in front of it,
-    // kept until a message with stream-fed parts is complete.
-    MIMELibFileOutputStream* encodeFileSink_ = nullptr;
-    BufferedOutputStream* encodeFileBuffer_ = nullptr;
-    // The encoded message of EncodeToBuffer (kept apart from memorySink_,
-    // which holds the decoded body of a leaf decoded into memory).
-    MIMELibBufferOutputStream* encodeMemorySink_ = nullptr;
-    // Writer state, apart from the parser's currentOutput_/savedOutput_: the
-    // output the body goes to, the encoding stage in front of it (owned),
-    // whether the writer waits here for pushed data, and whether this entity
-    // is the top of the encode (its ContinueAfterPart ends the message).
-    MIMELibOutputStream* writeOutput_ = nullptr;
-    MIMELibOutputStream* writeStage_ = nullptr;
-    bool awaitingPush_ = false;
-    bool encodeRoot_ = false;
+    // The encode of this entity into a file, a callback or a given stream,
+    // kept while it waits for pushed data; the encode into memory, kept for
+    // the copies out of its text (apart from memorySink_, which holds the
+    // decoded body of a leaf decoded into memory); and the writer waiting
+    // at this part for its pushes (not owned: it holds a reference here).
+    std::unique_ptr<MessageWriter> writer_;
+    std::unique_ptr<MessageWriter> bufferWriter_;
+    MessageWriter* pendingWriter_ = nullptr;
+    // Encodes and decodes running on this entity.
+    uint32_t busy_ = 0;
     MIMELibOutputStream* currentOutput_ = nullptr;
     MIMELibOutputStream* savedOutput_ = nullptr;
     // The part's own callback sink while it is parsed (owned; destroyed at

@@ -28,7 +28,7 @@ uint32_t MIMEStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {
     RunningWrite running{true, running_};
     running_ = &running;
     const uint32_t code =
-        mode_ == kDecode ? entity_->ParseData(data, length, end) : entity_->WritePartData(data, length, end);
+        mode_ == kDecode ? entity_->PushMessageData(data, length, end) : entity_->WritePartData(data, length, end);
     if (!running.alive) return code;
     running_ = running.outer;
     if (code != 0 && code != codes::kPending) failure_ = code;

@@ -28,7 +28,7 @@ public:
     // No entity: 0. After a push failed (any code but 0 and
     // MIMELIB_S_PENDING), every later push returns that code at once and
     // consumes and delivers nothing.
-    virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end);
+    [[nodiscard]] virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end);
 
     // Moves the stream to another entity: a reference on the new one is taken
     // before the one on the old is given back.

@@ -127,6 +127,11 @@ bool MIMEEntity::AddPart(MIMEEntity* part) {
 
 uint32_t MIMEEntity::DecodeFromFile(const char* path) {
     log::Text(log::kTrace, kEventDecodeFile, path);
+    if (InUse()) {
+        log::Number(log::kFailure, kEventDecodeFileFailed, codes::kBusy);
+        return codes::kBusy;
+    }
+    BusyScope busy(*this);
     platform::FileHandle file = platform::kInvalidFile;
     uint32_t code = path != nullptr ? platform::OpenFileForRead(path, &file) : codes::kFileNotFound;
     if (code != 0 || file == platform::kInvalidFile) {
@@ -175,6 +180,11 @@ uint32_t MIMEEntity::DecodeFromFile(const char* path) {
 
 uint32_t MIMEEntity::DecodeFromBuffer(const uint8_t* data, uint32_t length) {
     log::Event(log::kTrace, kEventDecodeBuffer);
+    if (InUse()) {
+        log::Number(log::kFailure, kEventDecodeBufferFailed, codes::kBusy);
+        return codes::kBusy;
+    }
+    BusyScope busy(*this);
     uint32_t code = ParseData(data, length, 1);
     if (code != 0 && code != codes::kPending) log::Number(log::kFailure, kEventDecodeBufferFailed, code);
     return code;

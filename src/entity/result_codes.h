@@ -12,6 +12,7 @@ constexpr uint32_t kNotEnoughMemory = 8;       // ERROR_NOT_ENOUGH_MEMORY
 constexpr uint32_t kOutOfMemory = 14;          // ERROR_OUTOFMEMORY
 constexpr uint32_t kInvalidParameter = 87;     // ERROR_INVALID_PARAMETER
 constexpr uint32_t kOpenFailed = 110;          // ERROR_OPEN_FAILED
+constexpr uint32_t kBusy = 170;                // ERROR_BUSY
 constexpr uint32_t kMoreData = 234;            // ERROR_MORE_DATA
 
 constexpr uint32_t kWriteHeaders = 0xC0EA0044u;     // MIMELIB_E_WRITE_HEADERS

@@ -9,7 +9,7 @@ namespace qvmime {
 
 // Writes text unchanged with one Write (end flag 0); a null text is a
 // zero-length write. Returns the stream's result.
-uint32_t WriteRawText(MIMELibOutputStream* stream, const char* text);
+[[nodiscard]] uint32_t WriteRawText(MIMELibOutputStream* stream, const char* text);
 
 // Writes a value that a caller may have set so that it cannot end the field:
 // every line break inside it (CR LF, a lone CR or a lone LF) goes out as
@@ -20,6 +20,6 @@ uint32_t WriteRawText(MIMELibOutputStream* stream, const char* text);
 // blank (some readers end the header block there). All other bytes
 // are written as they are; a text without CR or LF is one Write. Null is a
 // zero-length write. Returns the first non-zero result of the stream, or 0.
-uint32_t WriteHeaderText(MIMELibOutputStream* stream, const char* text);
+[[nodiscard]] uint32_t WriteHeaderText(MIMELibOutputStream* stream, const char* text);
 
 }  // namespace qvmime

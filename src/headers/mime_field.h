@@ -47,7 +47,7 @@ public:
     // Writes name, ": ", the value, the parameters and CR LF. Line breaks in
     // the value are written so that they cannot end the field
     // (WriteHeaderText). Returns the first non-zero result of the stream.
-    virtual uint32_t Write(MIMELibOutputStream* stream);
+    [[nodiscard]] virtual uint32_t Write(MIMELibOutputStream* stream);
     // Consumes the text of one field, cut at any byte: the name up to ":"
     // (line breaks included), the value up to ";" (not for Received) or the
     // end of its unfolded line (a fold drops the line break and keeps the

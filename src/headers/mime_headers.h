@@ -32,7 +32,7 @@ public:
 
     // Writes every field in order and then the empty line; an empty list
     // writes nothing. Returns the first non-zero result of the stream, or 0.
-    uint32_t Write(MIMELibOutputStream* stream);
+    [[nodiscard]] uint32_t Write(MIMELibOutputStream* stream);
     // Appends a new field with that name (no check for an existing one);
     // null for a null name.
     MIMEField* CreateField(const char* name);

@@ -37,7 +37,7 @@ public:
     // NeedsQuotes. Line breaks in the value, character set and language are
     // written so that they cannot end the field (WriteHeaderText). Returns
     // the first non-zero result of the stream, or 0.
-    virtual uint32_t Write(MIMELibOutputStream* stream);
+    [[nodiscard]] virtual uint32_t Write(MIMELibOutputStream* stream);
     // Consumes the text of one parameter, cut at any byte: the name up to
     // "=" (a line break followed by SPACE or TAB folds and goes with that
     // byte; one followed by any other byte ends the field and the unfinished

@@ -25,7 +25,7 @@ public:
 
     // Every parameter writes itself in order; nothing for an empty list.
     // Returns the first non-zero result of the stream, or 0.
-    uint32_t Write(MIMELibOutputStream* stream);
+    [[nodiscard]] uint32_t Write(MIMELibOutputStream* stream);
     // The first parameter whose name equals name without regard to case, or
     // null (also for a null name).
     MIMEParameter* FindParameter(const char* name);

@@ -1,8 +1,10 @@
 // The system's catalogue of character sets: which name a code page goes by
 // in message headers, and which code page decodes text labelled with a name.
-// On Windows this is the multi-language service, asked through COM for every
-// lookup; on Linux a built-in catalogue of IANA names and aliases that
-// answers the same for the code pages the conversion layer supports.
+// On Windows this is the multi-language service, asked through COM once per
+// question and process, and for what it does not know the library's own
+// catalogue (platform/charset_catalogue.h); on Linux that catalogue alone,
+// which answers as the service does for the code pages the conversion layer
+// supports.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +18,14 @@ constexpr uint32_t kCharsetNameUnits = 50;
 
 // Writes the header character-set name of the code page ("iso-8859-1",
 // "utf-8", ...) into name, which holds kCharsetNameUnits units, and returns
-// true. False when the service is unavailable or does not know the code
+// true. False when neither the service nor the catalogue knows the code
 // page; name is then left unchanged.
 bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name);
 
 // Sets *codePage to the code page that decodes text labelled with the name
 // (its internet encoding: "iso-8859-1" gives 28591) and returns true. The
-// name is matched without regard to case. False when the service is
-// unavailable or does not know the name; *codePage is then not written.
+// name is matched without regard to case. False when neither the service
+// nor the catalogue knows the name; *codePage is then not written.
 bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage);
 
 // Converts srcBytes bytes of text in a code page to UTF-16 with the

@@ -18,16 +18,19 @@ constexpr uint32_t kGbk = 936;
 constexpr uint32_t kUnifiedHangul = 949;
 constexpr uint32_t kHebrew = 28598;
 
+constexpr uint32_t kGb18030 = 54936;
+
 constexpr DerivedCodePage kDerived[] = {
-    {50220, kShiftJis},      // ISO-2022-JP
-    {50221, kShiftJis},      // ISO-2022-JP with half-width katakana by escape
-    {50222, kShiftJis},      // ISO-2022-JP with half-width katakana by SO/SI
-    {51932, kShiftJis},      // EUC-JP
-    {50225, kUnifiedHangul}, // ISO-2022-KR
-    {51949, kUnifiedHangul}, // EUC-KR, whose pairs 949 holds unchanged
-    {51936, kGbk},           // EUC-CN (GB2312), likewise in 936
-    {52936, kGbk},           // HZ
-    {38598, kHebrew},        // ISO-8859-8 in logical order: the same bytes
+    {50220, kShiftJis, true},       // ISO-2022-JP
+    {50221, kShiftJis, true},       // ISO-2022-JP with half-width katakana by escape
+    {50222, kShiftJis, true},       // ISO-2022-JP with half-width katakana by SO/SI
+    {51932, kShiftJis, true},       // EUC-JP
+    {50225, kUnifiedHangul, true},  // ISO-2022-KR
+    {51949, kUnifiedHangul, true},  // EUC-KR, whose pairs 949 holds unchanged
+    {51936, kGbk, true},            // EUC-CN (GB2312), likewise in 936
+    {52936, kGbk, true},            // HZ
+    {38598, kHebrew, true},         // ISO-8859-8 in logical order: the same bytes
+    {kGb18030, kGbk, false},        // GB18030: its one- and two-byte forms are GBK's
 };
 
 constexpr char kEscape = 0x1B;
@@ -66,6 +69,13 @@ public:
     void Invalid() {
         Flush();
         out_.push_back(kReplacement);
+    }
+    // A character beyond the 16-bit range, as its surrogate pair.
+    void Supplementary(uint32_t codePoint) {
+        Flush();
+        codePoint -= 0x10000;
+        out_.push_back(static_cast<WideChar>(0xD800 + (codePoint >> 10)));
+        out_.push_back(static_cast<WideChar>(0xDC00 + (codePoint & 0x3FF)));
     }
     void Flush() {
         if (pending_.empty()) return;
@@ -269,6 +279,40 @@ void RewriteHz(const unsigned char* s, size_t n, Rewriter& out) {
     }
 }
 
+// GB18030: ASCII, GBK's pairs, and four-byte sequences (lead, digit, lead,
+// digit) that count through the characters GBK lacks. Those beyond the
+// 16-bit range follow by arithmetic; the others would need the standard's
+// table of ranges and give U+FFFD.
+void RewriteGb18030(const unsigned char* s, size_t n, Rewriter& out) {
+    const auto isLead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isDigit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    constexpr uint32_t kFirstSupplementary = 189000;  // the index of 0x90308130
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            out.Byte(c);
+            ++i;
+        } else if (isLead(c) && i + 3 < n && isDigit(s[i + 1]) && isLead(s[i + 2]) && isDigit(s[i + 3])) {
+            const uint32_t index = (((c - 0x81u) * 10 + (s[i + 1] - 0x30u)) * 126 + (s[i + 2] - 0x81u)) * 10 +
+                                   (s[i + 3] - 0x30u);
+            const uint32_t codePoint = 0x10000 + (index - kFirstSupplementary);
+            if (index >= kFirstSupplementary && codePoint <= 0x10FFFF) {
+                out.Supplementary(codePoint);
+            } else {
+                out.Invalid();
+            }
+            i += 4;
+        } else if (isLead(c) && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFE && s[i + 1] != 0x7F) {
+            out.Pair(c, s[i + 1]);
+            i += 2;
+        } else {
+            out.Invalid();
+            ++i;
+        }
+    }
+}
+
 void Rewrite(uint32_t codePage, const unsigned char* s, size_t n, Rewriter& out) {
     switch (codePage) {
         case 50220:
@@ -285,6 +329,9 @@ void Rewrite(uint32_t codePage, const unsigned char* s, size_t n, Rewriter& out)
         case 52936:
             RewriteHz(s, n, out);
             break;
+        case kGb18030:
+            RewriteGb18030(s, n, out);
+            break;
         default:  // the same bytes as the base code page
             for (size_t i = 0; i < n; ++i) out.Byte(s[i]);
             break;
@@ -293,8 +340,8 @@ void Rewrite(uint32_t codePage, const unsigned char* s, size_t n, Rewriter& out)
 }
 
 int Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
-    const uint32_t base = BaseCodePageOf(codePage);
-    if (base == 0 || src == nullptr || srcLength == 0 || srcLength < -1 || dstUnits < 0 ||
+    const DerivedCodePage* derived = FindDerivedCodePage(codePage);
+    if (derived == nullptr || src == nullptr || srcLength == 0 || srcLength < -1 || dstUnits < 0 ||
         (dstUnits > 0 && dst == nullptr)) {
         SetLastErrorValue(kErrorInvalidParameter);
         return 0;
@@ -302,7 +349,7 @@ int Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, in
     const bool terminated = srcLength == -1;
     const size_t n = terminated ? std::strlen(src) : static_cast<size_t>(srcLength);
     WideText text;
-    Rewriter rewriter(base, text);
+    Rewriter rewriter(derived->base, text);
     Rewrite(codePage, reinterpret_cast<const unsigned char*>(src), n, rewriter);
     if (terminated) text.push_back(0);
     if (text.size() > static_cast<size_t>(INT32_MAX)) {
@@ -323,11 +370,11 @@ int Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, in
 
 std::span<const DerivedCodePage> DerivedCodePages() { return kDerived; }
 
-uint32_t BaseCodePageOf(uint32_t codePage) {
+const DerivedCodePage* FindDerivedCodePage(uint32_t codePage) {
     for (const DerivedCodePage& entry : kDerived) {
-        if (entry.codePage == codePage) return entry.base;
+        if (entry.codePage == codePage) return &entry;
     }
-    return 0;
+    return nullptr;
 }
 
 // The rewriting works on standard strings, which may throw; like the

@@ -31,7 +31,7 @@ public:
     // 4 GiB: the count is 32-bit and must never wrap. The bytes are packed
     // as BinaryDataList::Append packs them; a write that fits in the last
     // block costs one comparison and the copy: no lock, no allocation.
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
     // With a buffer: copies min(total, *length) bytes from the start, sets
     // *length to the total and returns the bytes copied. Without one: sets
     // *length to the total and returns 0. Held bodies are made in their

@@ -21,19 +21,24 @@ public:
     BufferedOutputStream(const BufferedOutputStream&) = delete;
     BufferedOutputStream& operator=(const BufferedOutputStream&) = delete;
 
-    // Flushes; 1.
+    // Flushes: 1, or 0 when next refused the bytes.
     uint32_t Close() override;
     // Keeps the bytes; a write at least a block long goes on as it is after
     // what was kept. The end flag flushes and is passed on with an empty
-    // write. Returns 0 or the first code of next.
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
-    // Passes on what is kept. Returns 0 or the code of next.
-    uint32_t Flush();
+    // write. Returns 0 or the first code of next. After next refused a
+    // write, every write and flush returns that code and passes nothing on:
+    // what follows a lost block must not reach the file either.
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    // Passes on what is kept. Returns 0 or the code of next (kept as above).
+    [[nodiscard]] uint32_t Flush();
 
 private:
+    uint32_t Remember(uint32_t code);
+
     MIMELibOutputStream* next_;
     std::unique_ptr<uint8_t[]> block_;
     uint32_t used_ = 0;
+    uint32_t failure_ = 0;
 };
 
 }  // namespace qvmime

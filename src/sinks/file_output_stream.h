@@ -12,7 +12,7 @@ public:
     // Closes an open file: 1; nothing open: 0.
     uint32_t Close() override;
     // Nothing open: 0, data dropped. Otherwise 0 or the platform's code.
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
     // Creates or truncates the file. The platform's code of a failure is kept
     // in lastOpenError().
     virtual bool Open(const WideChar* path);

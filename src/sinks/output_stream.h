@@ -18,12 +18,22 @@ public:
     // Delivers length bytes (data is not read when length is 0). end marks the
     // last write of a body or of a whole output. Returns 0 or an error code;
     // callers stop at the first non-zero code and pass it up unchanged.
-    virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) = 0;
+    [[nodiscard]] virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) = 0;
     // Offers a body to be kept as the means to make it (sinks/held_body.h)
     // instead of being written. A stream that takes it (the memory sink of
     // an encode) takes body over and returns true; the others return false
     // and the body is written as usual.
     virtual bool Hold(std::unique_ptr<HeldBody>& /*body*/) { return false; }
 };
+
+// Closes a stream before deleting it: an owner that lets go of a sink, also
+// on the way out of an exception, never leaves its target open.
+struct CloseAndDelete {
+    void operator()(MIMELibOutputStream* stream) const {
+        stream->Close();
+        delete stream;
+    }
+};
+using OwnedOutputStream = std::unique_ptr<MIMELibOutputStream, CloseAndDelete>;
 
 }  // namespace qvmime

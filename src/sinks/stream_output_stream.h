@@ -16,7 +16,7 @@ class QVMIMEStreamOutputStream : public MIMELibOutputStream {
 public:
     uint32_t Close() override;  // forgets the callback; 1
     // No callback: 0, data dropped; otherwise the callback's result.
-    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
     virtual uint32_t SetCallback(WriteCallback callback, void* context, void* entity);
 
 private:

@@ -39,6 +39,8 @@ public:
     // folder: 3, path not found).
     virtual uint32_t NewTempFile(WideHeapString& out, platform::FileHandle* file);
     virtual bool IsOwned() const { return owned_; }
+    // Owned, and made on disk: its deletion has files to wait for.
+    bool HoldsFolder() const { return owned_ && !pending_ && !path_.IsEmpty(); }
 
     const WideHeapString& path() const;
 

@@ -162,10 +162,11 @@ std::string DecodeQText(std::string_view encoded) {
     for (const char c : encoded) {
         const size_t before = collector.bytes.size();
         const auto byte = static_cast<uint8_t>(c);
-        stage.Write(&byte, 1, 0);
+        // The collector never refuses a write.
+        static_cast<void>(stage.Write(&byte, 1, 0));
         if (c == '_' && collector.bytes.size() == before + 1 && collector.bytes.back() == '_') collector.bytes.back() = ' ';
     }
-    stage.Write(nullptr, 0, 1);
+    static_cast<void>(stage.Write(nullptr, 0, 1));
     return std::move(collector.bytes);
 }
 

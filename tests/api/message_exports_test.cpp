@@ -631,3 +631,130 @@ TEST(MessageExports, SuccessfulCallsLeaveTheLastErrorValueAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree far deeper than any call stack would allow: each level a
+// multipart holding the next, the last a small text part.
+struct DeepTree {
+    explicit DeepTree(uint32_t depth) {
+        root = QVMIMECreate();
+        QVMIME_HANDLE level = root;
+        for (uint32_t i = 0; i < depth; ++i) {
+            QVMIME_HANDLE part = QVMIMECreate();
+            EXPECT_TRUE(QVMIMEAddPart(level, part));
+            QVMIMERelease(part);  // the level holds it
+            level = part;
+        }
+        EXPECT_TRUE(QVMIMESetContentHeader(level, "Content-Type", "text/plain"));
+        EXPECT_TRUE(QVMIMEAddPartFromBuffer(level, "deepest", 7));
+    }
+    ~DeepTree() { QVMIMERelease(root); }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+    QVMIME_HANDLE root;
+};
+
+TEST(MessageExports, TreeOfAHundredThousandLevelsEncodesAndReleases) {
+    constexpr uint32_t kDepth = 100000;
+    ScratchFolder folder;
+    std::string inMemory;
+    {
+        DeepTree tree(kDepth);
+        QVMIME_U32 length = 0;
+        ASSERT_TRUE(QVMIMEEncodeMessageToBuffer(tree.root, nullptr, &length));
+        inMemory.resize(length);
+        ASSERT_TRUE(QVMIMEEncodeMessageToBuffer(tree.root, inMemory.data(), &length));
+        const std::string path = folder.File("deep.eml");
+        ASSERT_TRUE(QVMIMEEncodeMessageToFile(tree.root, path.c_str()));
+        const std::string inFile = ReadFile(path);
+        // Each level's boundary is generated anew for each encode only when
+        // missing: the first encode set them, so both texts are the same.
+        EXPECT_EQ(inFile, inMemory);
+    }
+    EXPECT_NE(inMemory.find("\r\n\r\ndeepest\r\n--"), std::string::npos);
+    size_t closings = 0;
+    for (size_t at = inMemory.find("--\r\n"); at != std::string::npos; at = inMemory.find("--\r\n", at + 4)) {
+        ++closings;
+    }
+    EXPECT_EQ(closings, kDepth);
+}
+
+QVMIME_U32 QVMIME_CALL AppendTo(void* context, QVMIME_HANDLE, const QVMIME_BYTE* data, QVMIME_U32 length,
+                                QVMIME_U32) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), length);
+    return 0;
+}
+
+// Calls back into the library from inside the write callback of an encode.
+struct Reentry {
+    QVMIME_HANDLE message = nullptr;
+    QVMIME_STREAM stream = nullptr;
+    std::string bytes;
+    std::vector<uint32_t> codes;
+    bool inside = false;
+    bool pushing = false;
+
+    static QVMIME_U32 QVMIME_CALL Write(void* context, QVMIME_HANDLE, const QVMIME_BYTE* data, QVMIME_U32 length,
+                                        QVMIME_U32) {
+        auto* self = static_cast<Reentry*>(context);
+        self->bytes.append(reinterpret_cast<const char*>(data), length);
+        if (!self->inside) {
+            self->inside = true;
+            MIMEEncodeCallbacks again = {nullptr, &Reentry::Write, self};
+            self->codes.push_back(QVMIMEEncodeMessageToStream(self->message, &again) ? 0 : QVMIMEGetLastError());
+            self->codes.push_back(QVMIMEDecodeMessageFromBuffer(self->message, "\r\nx", 3) ? 0 : QVMIMEGetLastError());
+            QVMIME_U32 size = 0;
+            self->codes.push_back(QVMIMEEncodeMessageToBuffer(self->message, nullptr, &size) ? 0 : QVMIMEGetLastError());
+            if (self->pushing) {
+                // While the pushed body is written, the part still waits.
+                self->pushing = false;
+                self->codes.push_back(QVMIMEWriteStream(self->stream, "x", 1, 1));
+            }
+            self->inside = false;
+        }
+        return 0;
+    }
+};
+
+TEST(MessageExports, EncodeFromInsideItsOwnCallbackIsRefusedAndTheOuterOneCompletes) {
+    for (bool withStream : {false, true}) {
+        Entity message;
+        ASSERT_TRUE(QVMIMEDecodeMessageFromBuffer(message, kTwoParts, sizeof kTwoParts - 1));
+        Reentry reentry;
+        reentry.message = message;
+        if (withStream) {
+            reentry.stream = QVMIMEAddPartFromStream(message);
+            ASSERT_NE(reentry.stream, nullptr);
+        }
+        MIMEEncodeCallbacks callbacks = {nullptr, &Reentry::Write, &reentry};
+        const QVMIME_BOOL started = QVMIMEEncodeMessageToStream(message, &callbacks);
+        if (withStream) {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_S_PENDING);
+            // A push whose own output calls back in is refused the same way.
+            reentry.pushing = true;
+            EXPECT_EQ(QVMIMEWriteStream(reentry.stream, "body", 4, 1), 0u);
+            EXPECT_FALSE(reentry.pushing);
+            QVMIMEReleaseStream(reentry.stream);
+        } else {
+            EXPECT_TRUE(started);
+        }
+        ASSERT_FALSE(reentry.codes.empty());
+        for (uint32_t code : reentry.codes) EXPECT_EQ(code, QVMIME_ERROR_BUSY) << withStream;
+        // The outer encode wrote the whole message, as an encode from outside does.
+        Entity reference;
+        ASSERT_TRUE(QVMIMEDecodeMessageFromBuffer(reference, kTwoParts, sizeof kTwoParts - 1));
+        std::string expected;
+        if (!withStream) {
+            MIMEEncodeCallbacks plain = {nullptr, &AppendTo, &expected};
+            ASSERT_TRUE(QVMIMEEncodeMessageToStream(message, &plain));
+            EXPECT_EQ(reentry.bytes, expected);
+        } else {
+            EXPECT_NE(reentry.bytes.find("body"), std::string::npos);
+            EXPECT_EQ(reentry.bytes.compare(reentry.bytes.size() - 4, 4, "--\r\n"), 0);
+        }
+    }
+}
+
+}  // namespace

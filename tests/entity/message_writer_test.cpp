@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "entity/message_writer.h"
 #include "entity/mime_entity.h"
+#include "entity/mime_stream.h"
 #include "entity/result_codes.h"
 #include "entity_test_support.h"
 #include "headers/mime_field.h"
@@ -204,6 +207,136 @@ TEST(MessageWriterTest, ReportsContentAndOutputFailures) {
     RecordingStream partial;
     EXPECT_EQ(message->Write(&partial), codes::kFileNotFound);
     EXPECT_EQ(partial.bytes.find("--\r\n"), std::string::npos) << "no closing delimiter";
+}
+
+TEST(MessageWriterTest, StreamFedSecondOfThreeStopsAfterItsHeadersAndTheRestFollows) {
+    EntityRef owner, first(TextLeaf(kA)), third(TextLeaf(kB)), second;
+    SetMultipartType(owner.get(), "multipart/mixed", "X");
+    second->SetHeader("Content-Type", "text/plain");
+    auto* stream = new MIMEStream(second.get(), MIMEStream::kAddPart);
+    second->AddPartFromStream(stream);
+    owner->AddPart(first.get());
+    owner->AddPart(second.get());
+    owner->AddPart(third.get());
+    RecordingStream out;
+    ASSERT_EQ(owner->Write(&out), codes::kPending);
+    EXPECT_EQ(out.bytes, HeaderText(owner.get()) + "\r\n--X\r\n" + WrittenText(first.get()) + "\r\n--X\r\n" +
+                             HeaderText(second.get()));
+    out.bytes.clear();
+    ASSERT_EQ(stream->Write(Bytes("pushed"), 6, 1), 0u);
+    EXPECT_EQ(out.bytes, "pushed\r\n--X\r\n" + WrittenText(third.get()) + "\r\n--X--\r\n");
+    EXPECT_EQ(out.EndWrites(), 1u);
+    delete stream;
+}
+
+// A disk that fills up after limit bytes: the write that reaches past it
+// keeps what fits and fails as a full disk does.
+class FillingDisk : public MIMELibOutputStream {
+public:
+    explicit FillingDisk(size_t limit) : limit_(limit) {}
+    uint32_t Close() override { return 1; }
+    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t /*end*/) override {
+        if (bytes.size() + length <= limit_) {
+            bytes.append(reinterpret_cast<const char*>(data), length);
+            return 0;
+        }
+        bytes.append(reinterpret_cast<const char*>(data), limit_ - bytes.size());
+        ++failures;
+        return kDiskFull;
+    }
+    static constexpr uint32_t kDiskFull = 112;
+    std::string bytes;
+    uint32_t failures = 0;
+
+private:
+    size_t limit_;
+};
+
+// msg [ base64 leaf, M [ text leaf ], stream-fed quoted-printable leaf, text leaf ]
+struct FaultTree {
+    EntityRef message;
+    MIMEStream* stream = nullptr;
+    FaultTree() {
+        static const std::string binary(3000, '\x01'), text = "plain text\r\n";
+        SetMultipartType(message.get(), "multipart/mixed", "outer");
+        EntityRef encoded(TextLeaf(binary));
+        encoded->SetHeader("Content-Transfer-Encoding", "base64");
+        message->AddPart(encoded.get());
+        EntityRef inner, innerLeaf(TextLeaf(text));
+        SetMultipartType(inner.get(), "multipart/alternative", "inner");
+        inner->AddPart(innerLeaf.get());
+        message->AddPart(inner.get());
+        EntityRef pushed;
+        pushed->SetHeader("Content-Transfer-Encoding", "quoted-printable");
+        stream = new MIMEStream(pushed.get(), MIMEStream::kAddPart);
+        pushed->AddPartFromStream(stream);
+        message->AddPart(pushed.get());
+        EntityRef last(TextLeaf(text));
+        message->AddPart(last.get());
+    }
+    ~FaultTree() { delete stream; }
+    FaultTree(const FaultTree&) = delete;
+    FaultTree& operator=(const FaultTree&) = delete;
+};
+
+struct FaultOutcome {
+    uint32_t start;
+    uint32_t push;
+    std::string bytes;
+};
+
+// Encodes the tree into a disk that fills after limit bytes, unbuffered or
+// through the buffer of an encode to a file, pushing the stream-fed part.
+FaultOutcome EncodeIntoFillingDisk(size_t limit, bool buffered) {
+    static const std::string pushedBody = "pushed = body\r\nsecond line";
+    FaultTree tree;
+    FaultOutcome outcome{};
+    auto pushAll = [&] {
+        outcome.push = tree.stream->Write(Bytes(pushedBody), 5, 0);
+        if (outcome.push == 0) {
+            outcome.push = tree.stream->Write(Bytes(pushedBody) + 5, Length(pushedBody) - 5, 1);
+        }
+    };
+    if (buffered) {
+        auto* disk = new FillingDisk(limit);
+        MessageWriter writer(tree.message.get(), OwnedOutputStream(disk), true);
+        outcome.start = writer.Start();
+        if (outcome.start == codes::kPending) pushAll();
+        // Nothing reaches the disk after the failure, not even at the close.
+        const uint32_t failures = disk->failures;
+        static_cast<void>(writer.Close());
+        EXPECT_LE(disk->failures, 1u);
+        EXPECT_EQ(disk->failures, failures);
+        outcome.bytes = disk->bytes;
+    } else {
+        FillingDisk disk(limit);
+        outcome.start = tree.message->Write(&disk);
+        if (outcome.start == codes::kPending) pushAll();
+        outcome.bytes = disk.bytes;
+    }
+    return outcome;
+}
+
+TEST(MessageWriterTest, BufferedFileOutputFailsWithTheCodeOfTheUnbufferedWriteAtEveryByte) {
+    const FaultOutcome whole = EncodeIntoFillingDisk(SIZE_MAX, false);
+    ASSERT_EQ(whole.start, codes::kPending);
+    ASSERT_EQ(whole.push, 0u);
+    const FaultOutcome wholeBuffered = EncodeIntoFillingDisk(SIZE_MAX, true);
+    EXPECT_EQ(wholeBuffered.bytes, whole.bytes);
+    std::set<uint32_t> seen;
+    for (size_t limit = 0; limit < whole.bytes.size(); ++limit) {
+        const FaultOutcome direct = EncodeIntoFillingDisk(limit, false);
+        const FaultOutcome buffered = EncodeIntoFillingDisk(limit, true);
+        ASSERT_EQ(buffered.start, direct.start) << limit;
+        ASSERT_EQ(buffered.push, direct.push) << limit;
+        ASSERT_NE(direct.start == codes::kPending ? direct.push : direct.start, 0u) << limit;
+        ASSERT_EQ(buffered.bytes, whole.bytes.substr(0, limit)) << limit;
+        seen.insert(direct.start);
+        seen.insert(direct.push);
+    }
+    // Failures in header blocks, in bodies and during the pushes all occurred.
+    EXPECT_TRUE(seen.count(codes::kWriteHeaders));
+    EXPECT_TRUE(seen.count(FillingDisk::kDiskFull));
 }
 
 }  // namespace

@@ -84,25 +84,5 @@ TEST(MIMEBodyPartsTest, CopyFromReleasesTheOldChildrenAndCopiesTheOthersInOrder)
     EXPECT_EQ(target->bodyParts().GetAt(0), copy0);
 }
 
-TEST(MIMEBodyPartsTest, StreamFedSecondOfThreeStopsAfterItsHeadersAndTheRestFollows) {
-    EntityRef owner, first(BufferLeaf("first")), third(BufferLeaf("third")), second;
-    second->SetHeader("Content-Type", "text/plain");
-    auto* stream = new MIMEStream(second.get(), MIMEStream::kAddPart);
-    second->AddPartFromStream(stream);
-    owner->AddPart(first.get());
-    owner->AddPart(second.get());
-    owner->AddPart(third.get());
-    RecordingStream out;
-    MIMEBodyParts& parts = owner->bodyParts();
-    ASSERT_EQ(parts.WriteParts(&out, "X"), codes::kPending);
-    EXPECT_EQ(parts.writeIndex(), 1u);
-    EXPECT_EQ(out.bytes, "\r\n--X\r\n" + WrittenText(first.get()) + "\r\n--X\r\n" + HeaderText(second.get()));
-    out.bytes.clear();
-    ASSERT_EQ(stream->Write(Bytes("pushed"), 6, 1), 0u);
-    EXPECT_EQ(out.bytes, "pushed\r\n--X\r\n" + WrittenText(third.get()) + "\r\n--X--\r\n");
-    EXPECT_EQ(out.EndWrites(), 1u);
-    delete stream;
-}
-
 }  // namespace
 }  // namespace qvmime

@@ -44,8 +44,10 @@ if(RUNNER)
   run_checked(${C_COMPILER} -std=c89 -Wall -Wextra -pedantic -Werror ${SOURCE_DIR}/consumer.c ${flags}
               -o ${pc_program})
 else()
+  # No LD_LIBRARY_PATH and no rpath of its own: the pkg-config file of an
+  # installation outside /usr records the library folder.
   run_checked(${C_COMPILER} -std=c89 -Wall -Wextra -pedantic -Werror ${SOURCE_DIR}/consumer.c ${flags}
-              -Wl,-rpath,${lib_dir} -o ${pc_program})
+              -o ${pc_program})
 endif()
 run_checked(${RUNNER} ${pc_program})
 message(STATUS "pkg-config: ${last_output}")

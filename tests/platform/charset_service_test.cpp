@@ -40,6 +40,7 @@ TEST(CharsetService, GivesTheHeaderNameOfACodePage) {
         {20866, "koi8-r"},      {1251, "windows-1251"}, {1252, "windows-1252"}, {936, "gb2312"},
         {950, "big5"},          {932, "iso-2022-jp"},   {50220, "iso-2022-jp"}, {50222, "iso-2022-jp"},
         {20127, "us-ascii"},    {65000, "utf-7"},       {1200, "unicode"},      {12345, "(none)"},
+        {51949, "euc-kr"},      {38598, "iso-8859-8-i"}, {10029, "x-mac-ce"},   {52936, "hz-gb-2312"},
     };
     for (const Case& c : cases) EXPECT_EQ(HeaderName(c.codePage), c.name) << c.codePage;
 }
@@ -54,6 +55,8 @@ TEST(CharsetService, GivesTheInternetEncodingOfAName) {
         {"gbk", 936},           {"gb2312", 936},         {"big5", 950},          {"shift_jis", 932},
         {"iso-2022-jp", 50220}, {"csISO2022JP", 50221},  {"koi8-r", 20866},      {"windows-1252", 1252},
         {"us-ascii", 20127},    {"euc-jp", 51932},       {"ks_c_5601-1987", 949}, {"utf-7", 65000},
+        {"euc-kr", 51949},      {"latin1", 28591},       {"iso-8859-8-i", 38598}, {"ISO-8859-6-E", 28596},
+        {"cp1252", 1252},       {"x-mac-ce", 10029},     {"hz-gb-2312", 52936},  {"windows-31j", 932},
         {"x-no-such-set", 0},   {"", 0},
     };
     for (const Case& c : cases) {
@@ -70,7 +73,8 @@ TEST(CharsetService, EveryNamedCodePageConverts) {
     // What the service names must be usable to decode text: by the plain
     // conversion, or else by the service's own converter.
     for (const char* name : {"utf-8", "iso-8859-1", "iso-8859-15", "windows-1252", "koi8-r", "shift_jis",
-                             "iso-2022-jp", "gb2312", "big5", "euc-jp", "ks_c_5601-1987", "utf-7", "us-ascii"}) {
+                             "iso-2022-jp", "gb2312", "big5", "euc-jp", "ks_c_5601-1987", "utf-7", "us-ascii",
+                             "euc-kr", "iso-8859-8-i", "hz-gb-2312", "x-mac-cyrillic", "cp866", "gb18030"}) {
         uint32_t codePage = 0;
         ASSERT_TRUE(InternetEncodingOfCharset(Wide(name).c_str(), &codePage)) << name;
         WideChar converted[8] = {};

@@ -168,6 +168,7 @@ TEST(CodePages, DecodesSampleCharactersAsWindowsDoes) {
         {51936, "C4 E3 BA C3", "4F60 597D"},
         {51949, "B0 A1 C7 D1 B1 B9", "AC00 D55C AD6D"},
         {52936, "7E 7B 3C 3A 7E 7D 41 7E 7E", "5DF1 0041 007E"},
+        {54936, "D6 D0 A1 A4 95 32 82 36", "4E2D 00B7 D840 DC00"},
         {65000, "2B 5A 65 56 6E 4C 49 71 65 2D", "65E5 672C 8A9E"},
     };
     ExpectDecodes(cases);

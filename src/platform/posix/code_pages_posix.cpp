@@ -365,7 +365,8 @@ bool BadArguments(const void* src, int srcLength, const void* dst, int dstUnits)
 bool IsKnownCodePage(uint32_t codePage) { return IsUtf8(codePage) || IconvName(codePage) != nullptr; }
 
 static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
-    if (BaseCodePageOf(codePage) != 0) return DerivedMultiByteToWide(codePage, src, srcLength, dst, dstUnits);
+    const DerivedCodePage* derived = FindDerivedCodePage(codePage);
+    if (derived != nullptr && derived->whole) return DerivedMultiByteToWide(codePage, src, srcLength, dst, dstUnits);
     if (BadArguments(src, srcLength, dst, dstUnits)) return 0;
     // A terminated text ends in exactly one terminator. It is added here, not
     // converted: some converters (UTF-7) take a NUL for an invalid byte.

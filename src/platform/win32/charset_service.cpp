@@ -4,6 +4,7 @@
 // the object and balances the initialisation, so a caller's own COM state is
 // as it was afterwards. The answer, known or not, is remembered for the rest
 // of the process, so a repeated lookup touches neither COM nor the service.
+// What the service does not know, the library's own catalogue answers.
 #include <windows.h>
 #include <objbase.h>
 #include <mlang.h>
@@ -11,6 +12,7 @@
 
 #include <cstddef>
 
+#include "platform/charset_catalogue.h"
 #include "platform/charset_service.h"
 #include "platform/win32/charset_answer_cache.h"
 
@@ -145,7 +147,7 @@ bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name) {
     if (!codePageAnswers.Find(codePage, &answer)) {
         if (AskHeaderCharset(codePage, &answer)) codePageAnswers.Remember(codePage, answer);
     }
-    if (!answer.known) return false;
+    if (!answer.known) return CatalogueHeaderCharset(codePage, name);
     for (size_t i = 0; i < kCharsetNameUnits; ++i) name[i] = answer.value.units[i];
     return true;
 }
@@ -153,12 +155,12 @@ bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name) {
 bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
     if (name == nullptr) return false;
     NameKey key;
-    if (!MakeNameKey(name, &key)) return false;
+    if (!MakeNameKey(name, &key)) return CatalogueInternetEncoding(name, codePage);
     CachedAnswer<uint32_t> answer{};
     if (!nameAnswers.Find(key, &answer)) {
         if (AskInternetEncoding(name, &answer)) nameAnswers.Remember(key, answer);
     }
-    if (!answer.known) return false;
+    if (!answer.known) return CatalogueInternetEncoding(name, codePage);
     *codePage = answer.value;
     return true;
 }

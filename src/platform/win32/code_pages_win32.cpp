@@ -39,7 +39,7 @@ private:
 };
 
 bool SystemLacks(uint32_t codePage) {
-    if (BaseCodePageOf(codePage) == 0) return false;
+    if (FindDerivedCodePage(codePage) == nullptr) return false;
     const win32::LastErrorKeeper keep;
     static const LackingCodePages lacking;
     keep.Restore();

@@ -1,11 +1,10 @@
-// The Linux stand-in for the multi-language service: a fixed catalogue of
-// IANA character-set names and their aliases, limited to the code pages that
-// the conversion layer (iconv with its code-page table) can decode. Its
-// answers are the service's: a header name per code page, and per name the
-// internet encoding, which may differ from the code page whose header name
-// it is ("iso-2022-jp" is the header name of 932 but decodes with 50220).
+// The catalogue's answers are the service's: a header name per code page,
+// and per name the internet encoding, which may differ from the code page
+// whose header name it is ("iso-2022-jp" is the header name of 932 but
+// decodes with 50220).
+#include "platform/charset_catalogue.h"
+
 #include <cstddef>
-#include <cstdint>
 
 #include "platform/charset_service.h"
 
@@ -21,9 +20,20 @@ struct HeaderName {
 // service itself answers otherwise.
 constexpr HeaderName kHeaderNames[] = {
     {437, "ibm437"},
+    {737, "ibm737"},
+    {775, "ibm775"},
     {850, "ibm850"},
     {852, "ibm852"},
+    {855, "ibm855"},
+    {857, "ibm857"},
+    {860, "ibm860"},
+    {861, "ibm861"},
+    {862, "dos-862"},
+    {863, "ibm863"},
+    {864, "ibm864"},
+    {865, "ibm865"},
     {866, "cp866"},
+    {869, "ibm869"},
     {874, "windows-874"},
     {932, "iso-2022-jp"},
     {936, "gb2312"},
@@ -40,6 +50,10 @@ constexpr HeaderName kHeaderNames[] = {
     {1256, "windows-1256"},
     {1257, "windows-1257"},
     {1258, "windows-1258"},
+    {10000, "macintosh"},
+    {10007, "x-mac-cyrillic"},
+    {10017, "x-mac-ukrainian"},
+    {10029, "x-mac-ce"},
     {20127, "us-ascii"},
     {20866, "koi8-r"},
     {21866, "koi8-u"},
@@ -54,12 +68,15 @@ constexpr HeaderName kHeaderNames[] = {
     {28599, "iso-8859-9"},
     {28603, "iso-8859-13"},
     {28605, "iso-8859-15"},
+    {38598, "iso-8859-8-i"},
     {50220, "iso-2022-jp"},
     {50221, "iso-2022-jp"},
     {50222, "iso-2022-jp"},
     {50225, "iso-2022-kr"},
     {51932, "euc-jp"},
+    {51936, "euc-cn"},
     {51949, "euc-kr"},
+    {52936, "hz-gb-2312"},
     {54936, "GB18030"},
     {65000, "utf-7"},
     {65001, "utf-8"},
@@ -140,6 +157,12 @@ constexpr NamedEncoding kNames[] = {
     {"cyrillic", 28595},
     {"csisolatincyrillic", 28595},
     {"iso-8859-6", 28596},
+    {"iso-8859-6-i", 28596},
+    {"iso-8859-6-e", 28596},
+    {"iso_8859-6-i", 28596},
+    {"iso_8859-6-e", 28596},
+    {"csiso88596i", 28596},
+    {"csiso88596e", 28596},
     {"iso_8859-6", 28596},
     {"iso_8859-6:1987", 28596},
     {"iso-ir-127", 28596},
@@ -157,6 +180,13 @@ constexpr NamedEncoding kNames[] = {
     {"ecma-118", 28597},
     {"csisolatingreek", 28597},
     {"iso-8859-8", 28598},
+    {"iso-8859-8-e", 28598},
+    {"iso_8859-8-e", 28598},
+    {"csiso88598e", 28598},
+    {"iso-8859-8-i", 38598},
+    {"iso_8859-8-i", 38598},
+    {"csiso88598i", 38598},
+    {"logical", 38598},
     {"iso_8859-8", 28598},
     {"iso_8859-8:1988", 28598},
     {"iso-ir-138", 28598},
@@ -171,6 +201,7 @@ constexpr NamedEncoding kNames[] = {
     {"csisolatin5", 28599},
     {"iso-8859-13", 28603},
     {"iso-8859-15", 28605},
+    {"iso8859-15", 28605},
     {"iso_8859-15", 28605},
     {"latin-9", 28605},
     {"latin9", 28605},
@@ -179,29 +210,96 @@ constexpr NamedEncoding kNames[] = {
     {"windows-874", 874},
     {"tis-620", 874},
     {"dos-874", 874},
+    {"cp874", 874},
+    {"iso-8859-11", 874},
     {"windows-1250", 1250},
     {"x-cp1250", 1250},
+    {"cp1250", 1250},
     {"windows-1251", 1251},
     {"x-cp1251", 1251},
+    {"cp1251", 1251},
     {"windows-1252", 1252},
     {"x-ansi", 1252},
+    {"cp1252", 1252},
     {"windows-1253", 1253},
+    {"cp1253", 1253},
     {"windows-1254", 1254},
+    {"cp1254", 1254},
     {"windows-1255", 1255},
+    {"cp1255", 1255},
     {"windows-1256", 1256},
     {"cp1256", 1256},
     {"windows-1257", 1257},
+    {"cp1257", 1257},
     {"windows-1258", 1258},
+    {"cp1258", 1258},
     {"ibm437", 437},
     {"cp437", 437},
     {"437", 437},
     {"cspc8codepage437", 437},
+    {"ibm737", 737},
+    {"cp737", 737},
+    {"ibm775", 775},
+    {"cp775", 775},
+    {"cspc775baltic", 775},
     {"ibm850", 850},
     {"cp850", 850},
+    {"850", 850},
+    {"cspc850multilingual", 850},
     {"ibm852", 852},
     {"cp852", 852},
+    {"852", 852},
+    {"cspcp852", 852},
+    {"ibm855", 855},
+    {"cp855", 855},
+    {"855", 855},
+    {"csibm855", 855},
+    {"ibm857", 857},
+    {"cp857", 857},
+    {"857", 857},
+    {"csibm857", 857},
+    {"ibm860", 860},
+    {"cp860", 860},
+    {"860", 860},
+    {"csibm860", 860},
+    {"ibm861", 861},
+    {"cp861", 861},
+    {"861", 861},
+    {"cp-is", 861},
+    {"csibm861", 861},
+    {"dos-862", 862},
+    {"ibm862", 862},
+    {"cp862", 862},
+    {"862", 862},
+    {"cspc862latinhebrew", 862},
+    {"ibm863", 863},
+    {"cp863", 863},
+    {"863", 863},
+    {"csibm863", 863},
+    {"ibm864", 864},
+    {"cp864", 864},
+    {"csibm864", 864},
+    {"ibm865", 865},
+    {"cp865", 865},
+    {"865", 865},
+    {"csibm865", 865},
     {"cp866", 866},
     {"ibm866", 866},
+    {"866", 866},
+    {"csibm866", 866},
+    {"ibm869", 869},
+    {"cp869", 869},
+    {"869", 869},
+    {"cp-gr", 869},
+    {"csibm869", 869},
+    {"macintosh", 10000},
+    {"mac", 10000},
+    {"x-mac-roman", 10000},
+    {"csmacintosh", 10000},
+    {"x-mac-cyrillic", 10007},
+    {"x-mac-ukrainian", 10017},
+    {"x-mac-ce", 10029},
+    {"x-mac-centraleurroman", 10029},
     {"koi8-r", 20866},
     {"koi", 20866},
     {"koi8", 20866},
@@ -217,6 +315,9 @@ constexpr NamedEncoding kNames[] = {
     {"csshiftjis", 932},
     {"cswindows31j", 932},
     {"x-ms-cp932", 932},
+    {"windows-31j", 932},
+    {"cp932", 932},
+    {"ms932", 932},
     {"iso-2022-jp", 50220},
     {"csiso2022jp", 50221},
     {"euc-jp", 51932},
@@ -233,6 +334,11 @@ constexpr NamedEncoding kNames[] = {
     {"iso-ir-58", 936},
     {"cp936", 936},
     {"x-gbk", 936},
+    {"windows-936", 936},
+    {"ms936", 936},
+    {"euc-cn", 51936},
+    {"x-euc-cn", 51936},
+    {"hz-gb-2312", 52936},
     {"gb18030", 54936},
     {"big5", 950},
     {"big5-hkscs", 950},
@@ -248,6 +354,10 @@ constexpr NamedEncoding kNames[] = {
     {"korean", 949},
     {"iso-ir-149", 949},
     {"csksc56011987", 949},
+    {"cp949", 949},
+    {"uhc", 949},
+    {"windows-949", 949},
+    {"x-windows-949", 949},
     {"euc-kr", 51949},
     {"cseuckr", 51949},
     {"iso-2022-kr", 50225},
@@ -272,7 +382,7 @@ bool SameName(const WideChar* text, const char* name) {
 
 }  // namespace
 
-bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name) {
+bool CatalogueHeaderCharset(uint32_t codePage, WideChar* name) {
     for (const HeaderName& entry : kHeaderNames) {
         if (entry.codePage != codePage) continue;
         size_t i = 0;
@@ -283,7 +393,7 @@ bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name) {
     return false;
 }
 
-bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
+bool CatalogueInternetEncoding(const WideChar* name, uint32_t* codePage) {
     if (name == nullptr) return false;
     for (const NamedEncoding& entry : kNames) {
         if (SameName(name, entry.name)) {
@@ -293,7 +403,5 @@ bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
     }
     return false;
 }
-
-uint32_t ConvertWithCharsetService(uint32_t, const char*, uint32_t, WideChar*, uint32_t) { return 0; }
 
 }  // namespace qvmime::platform
