@@ -1,7 +1,7 @@
 #include "entity/mime_stream.h"
 
 #include "entity/mime_entity.h"
-#include "entity/result_codes.h"
+#include "base/result_codes.h"
 #include "platform/live_objects.h"
 
 namespace qvmime {
@@ -24,13 +24,21 @@ uint32_t MIMEStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {
     if (failure_ != 0) return failure_;
     if (entity_ == nullptr) return 0;
     // A callback may release this stream while the entity works; the
-    // caller keeps the entity alive.
-    RunningWrite running{true, running_};
-    running_ = &running;
-    const uint32_t code =
-        mode_ == kDecode ? entity_->PushMessageData(data, length, end) : entity_->WritePartData(data, length, end);
-    if (!running.alive) return code;
-    running_ = running.outer;
+    // caller keeps the entity alive. The frame is unlinked again however
+    // the work ends, an exception included.
+    struct Frame {
+        MIMEStream& stream;
+        RunningWrite running;
+        explicit Frame(MIMEStream& s) : stream(s), running{true, s.running_} { stream.running_ = &running; }
+        ~Frame() {
+            if (running.alive) stream.running_ = running.outer;
+        }
+        Frame(const Frame&) = delete;
+        Frame& operator=(const Frame&) = delete;
+    } frame(*this);
+    const uint32_t code = mode_ == kDecode ? entity_->PushMessageData(data, length, end)
+                                           : entity_->WritePartData(data, length, end);
+    if (!frame.running.alive) return code;
     if (code != 0 && code != codes::kPending) failure_ = code;
     return code;
 }
