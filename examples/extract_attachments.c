@@ -41,18 +41,25 @@ static FILE* open_utf8(const char* path, const char* mode) {
 }
 
 /* Finds a path in folder for name that no file holds yet: "name.ext", then
- * "name (2).ext", "name (3).ext", ... */
+ * "name (2).ext", "name (3).ext", ... path holds MAX_PATH_BYTES bytes. */
 static int free_path(const char* folder, const char* name, char* path) {
     const char* dot = strrchr(name, '.');
     size_t stem = (dot != NULL && dot != name) ? (size_t)(dot - name) : strlen(name);
+    size_t folderLength = strlen(folder);
     unsigned n;
+    if (folderLength + strlen(name) + 16 > MAX_PATH_BYTES) return 0;
+    memcpy(path, folder, folderLength);
+    path[folderLength] = '/';
     for (n = 1; n < 1000; ++n) {
+        char* end = path + folderLength + 1;
         FILE* existing;
-        if (n == 1) {
-            sprintf(path, "%s/%s", folder, name);
-        } else {
-            sprintf(path, "%s/%.*s (%u)%s", folder, (int)stem, name, n, name + stem);
+        memcpy(end, name, stem);
+        end += stem;
+        if (n > 1) {
+            sprintf(end, " (%u)", n);
+            end += strlen(end);
         }
+        strcpy(end, name + stem);
         existing = open_utf8(path, "rb");
         if (existing == NULL) return 1;
         fclose(existing);
@@ -78,7 +85,7 @@ static int save_attachment(QVMIME_HANDLE part, const char* folder, unsigned* num
     ++*number;
     length = sizeof safe;
     if (!named || !QVMIMEUtilSanitizeFileName(name, safe, &length)) sprintf(safe, "attachment-%u.bin", *number);
-    if (strlen(folder) + strlen(safe) + 16 > sizeof path || !free_path(folder, safe, path)) {
+    if (!free_path(folder, safe, path)) {
         fprintf(stderr, "extract_attachments: no free name for '%s'\n", safe);
         return 2;
     }
