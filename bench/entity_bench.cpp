@@ -1,6 +1,9 @@
 // Decoding and writing whole messages through the entity: a 64 MiB multipart
 // decoded into memory next to a plain copy of the same bytes, and the cost
-// of many parts (1,000 against 10,000) when parsing and when writing.
+// of many parts (1,000 against 10,000) when parsing and when writing, and a
+// caller-built tree 10,000 against 100,000 levels deep: encoded into memory,
+// and released (each must cost about ten times as much for ten times the
+// depth).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -166,6 +169,47 @@ void BM_WriteManyParts(benchmark::State& state) {
     state.counters["parts"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_WriteManyParts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A chain of multipart entities depth levels deep ending in a text leaf,
+// built as a caller builds it: each level added to the one above.
+MIMEEntity* DeepTree(uint32_t depth) {
+    static const char kBody[] = "deepest";
+    auto* root = new MIMEEntity();
+    MIMEEntity* level = root;
+    for (uint32_t i = 0; i < depth; ++i) {
+        auto* part = new MIMEEntity();
+        level->AddPart(part);
+        part->Release();  // the level holds it
+        level = part;
+    }
+    level->SetHeader("Content-Type", "text/plain");
+    level->AddPartFromBuffer(reinterpret_cast<const uint8_t*>(kBody), sizeof kBody - 1);
+    return root;
+}
+
+void BM_EncodeDeepTree(benchmark::State& state) {
+    MIMEEntity* root = DeepTree(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        MIMELibBufferOutputStream sink;
+        benchmark::DoNotOptimize(root->Write(&sink));
+    }
+    root->Release();
+    state.counters["levels"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_EncodeDeepTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReleaseDeepTree(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        MIMEEntity* root = DeepTree(static_cast<uint32_t>(state.range(0)));
+        uint32_t length = 0;
+        benchmark::DoNotOptimize(root->EncodeToBuffer(nullptr, &length));
+        state.ResumeTiming();
+        root->Release();
+    }
+    state.counters["levels"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ReleaseDeepTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvmime

@@ -7,6 +7,11 @@
 
 #include "codecs/base64_alphabet.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QVMIME_BASE64_BLOCKS 1
+#endif
+
 namespace qvmime {
 
 namespace {
@@ -51,6 +56,61 @@ inline void StoreGroupBytes(uint32_t bits, uint8_t* out) {
         out[2] = static_cast<uint8_t>(bits);
     }
 }
+
+#ifdef QVMIME_BASE64_BLOCKS
+
+// Groups decoded 32 characters at a time with the vector unit: the
+// characters are checked by their two halves (a character is in the
+// alphabet when the bits its low half and its high half pick share none),
+// turned into their six bits by an offset chosen by the high half ("/"
+// apart), and the four six-bit values of each group packed into three
+// bytes. Decodes the whole groups before the first character outside the
+// alphabet, at most maxGroups, while 32 characters are left to read, and
+// returns how many; writes up to 8 bytes beyond the last group's.
+[[gnu::target("avx2")]] uint32_t DecodeGroups(const uint8_t* in, size_t length, uint8_t* out,
+                                               uint32_t maxGroups) {
+    const __m256i lowBits = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
+                                             0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                             0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highBits = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
+                                              0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08,
+                                              0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i offsets = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                                             -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i pairs = _mm256_set1_epi32(0x01400140);
+    const __m256i quads = _mm256_set1_epi32(0x00011000);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5,
+                                           4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    uint32_t groups = 0;
+    while (length - size_t{4} * groups >= 32 && groups + 8 <= maxGroups) {
+        const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + size_t{4} * groups));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), nibble);
+        const __m256i low = _mm256_and_si256(text, nibble);
+        const __m256i bad = _mm256_and_si256(_mm256_shuffle_epi8(lowBits, low), _mm256_shuffle_epi8(highBits, high));
+        const __m256i shift =
+            _mm256_shuffle_epi8(offsets, _mm256_add_epi8(_mm256_cmpeq_epi8(text, slash), high));
+        const __m256i values = _mm256_add_epi8(text, shift);
+        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(values, pairs), quads);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t{3} * groups), packed);
+        if (!_mm256_testz_si256(bad, bad)) {
+            const auto good = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bad, _mm256_setzero_si256())));
+            return groups + static_cast<uint32_t>(std::countr_one(good)) / kGroupSize;
+        }
+        groups += 8;
+    }
+    return groups;
+}
+
+bool HasBlockDecoder() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
 
 }  // namespace
 
@@ -239,6 +299,26 @@ uint32_t Base64DecodeStream::DecodeRun(const uint8_t*& p, const uint8_t* stop) {
             }
             heldInGroup = false;
         } else {
+#ifdef QVMIME_BASE64_BLOCKS
+            // The held group and the groups from here on, as long as they
+            // come whole and no chunk would be passed on in between; the
+            // last of them is held in its place.
+            const uint32_t fit = count + kBytesPerGroup <= kChunkSize - kBytesPerGroup
+                                     ? (kChunkSize - kBytesPerGroup - count) / kBytesPerGroup
+                                     : 0;
+            if (fit >= 8 && HasBlockDecoder()) {
+                StoreGroupBytes(held, out_ + count);
+                const uint32_t groups =
+                    DecodeGroups(p, static_cast<size_t>(stop - p), out_ + count + kBytesPerGroup, fit);
+                if (groups > 0) {
+                    count += kBytesPerGroup * groups;
+                    const uint8_t* last = out_ + count;
+                    held = uint32_t{last[0]} << 16 | uint32_t{last[1]} << 8 | last[2];
+                    p += kGroupSize * groups;
+                    continue;
+                }
+            }
+#endif
             StoreGroupBytes(held, out_ + count);
             count += kBytesPerGroup;
             if (kChunkSize - count < kBytesPerGroup) {

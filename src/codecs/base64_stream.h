@@ -77,7 +77,8 @@ private:
     MIMELibOutputStream* next_;  // not owned
     uint8_t group_[4] = {};
     uint32_t groupCount_ = 0;
-    uint8_t out_[kChunkSize + 1] = {};  // one byte of slack for whole-word stores
+    // Slack for whole-word stores and the vector unit's 32-byte blocks.
+    uint8_t out_[kChunkSize + 16] = {};
     uint32_t outCount_ = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "entity/mime_entity.h"
-#include "entity/result_codes.h"
+#include "base/result_codes.h"
 #include "log/log.h"
 #include "platform/live_objects.h"
 #include "tempfiles/unique_names.h"

@@ -6,7 +6,7 @@
 
 #include "entity/message_writer.h"
 #include "entity/mime_entity.h"
-#include "entity/result_codes.h"
+#include "base/result_codes.h"
 #include "log/log.h"
 #include "sinks/buffer_output_stream.h"
 #include "sinks/file_output_stream.h"

@@ -9,10 +9,10 @@
 
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
+#include "base/result_codes.h"
 #include "entity/mime_entity.h"
 #include "headers/media_type.h"
 #include "log/log.h"
-#include "qvmime/qvmime.h"
 
 namespace qvmime {
 
@@ -51,7 +51,7 @@ uint32_t KeepText(void* context, const uint8_t* data, uint32_t length) {
     try {
         static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), length);
     } catch (const std::bad_alloc&) {
-        return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+        return codes::kNotEnoughMemory;
     }
     return 0;
 }
@@ -94,7 +94,7 @@ uint32_t MIMEEntity::ParseData(const uint8_t* data, uint32_t length, uint32_t en
     if (headers_.complete() && parseBuffer_.Remaining() > 0) code = ParseBody(consumed);
     if (end && code == 0) code = EndParse();
 
-    if (code != 0 && code != MIMELIB_S_PENDING) log::Number(log::kFailure, kEventParseFailed, code);
+    if (code != 0 && code != codes::kPending) log::Number(log::kFailure, kEventParseFailed, code);
     if (rawCapture_ != nullptr && code == 0 && (consumed > 0 || end)) {
         code = rawCapture_->Write(start != nullptr ? start : kNoBytes, consumed, end);
     }
@@ -144,7 +144,7 @@ uint32_t MIMEEntity::StartBody() {
                 contentKind_ = kContentMultipart;
                 if (!field->GetParameter("boundary", boundary_)) {
                     log::Event(log::kFailure, kEventNoBoundary);
-                    return MIMELIB_E_NO_BOUNDARY;
+                    return codes::kNoBoundary;
                 }
                 boundaryKnown_ = true;
                 boundaryScanner_.SetBoundary(boundary_.text());
@@ -158,7 +158,7 @@ uint32_t MIMEEntity::StartBody() {
         entityAnnounced_ = true;
         if (decodeTarget_.onEntity != nullptr && decodeTarget_.onEntity(decodeTarget_.context, this) == 0) {
             log::Event(log::kWarning, kEventCallbackRefused);
-            return MIMELIB_E_CALLBACK_REFUSED;
+            return codes::kCallbackRefused;
         }
         return 0;
     }
@@ -170,7 +170,7 @@ uint32_t MIMEEntity::StartLeafBody() {
     currentChild_ = this;
     if (decodeTarget_.onEntity != nullptr && decodeTarget_.onEntity(decodeTarget_.context, this) == 0) {
         log::Event(log::kWarning, kEventCallbackRefused);
-        return MIMELIB_E_CALLBACK_REFUSED;
+        return codes::kCallbackRefused;
     }
     return OpenLeafOutput();
 }
@@ -181,7 +181,7 @@ uint32_t MIMEEntity::OpenLeafOutput() {
         openFailure_ = 0;
         if (decodeTarget_.onOpenPart(decodeTarget_.context, this, &partContext) == 0) {
             log::Event(log::kWarning, kEventCallbackRefused);
-            return openFailure_ != 0 ? openFailure_ : MIMELIB_E_CALLBACK_REFUSED;
+            return openFailure_ != 0 ? openFailure_ : codes::kCallbackRefused;
         }
         if (decodeTarget_.onWrite == &WritePartSink) {
             // The library's own target: its part context is the part's sink,
@@ -190,7 +190,7 @@ uint32_t MIMEEntity::OpenLeafOutput() {
             currentOutput_ = directPartSink_;
         } else {
             auto* sink = new (std::nothrow) QVMIMEStreamOutputStream();
-            if (sink == nullptr) return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+            if (sink == nullptr) return codes::kNotEnoughMemory;
             sink->SetCallback(decodeTarget_.onWrite, partContext, this);
             parseSink_ = sink;
             currentOutput_ = sink;
@@ -215,7 +215,7 @@ uint32_t MIMEEntity::OpenLeafOutput() {
     } else {
         return 0;  // any other encoding passes the body unchanged
     }
-    if (stage == nullptr) return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+    if (stage == nullptr) return codes::kNotEnoughMemory;
     savedOutput_ = currentOutput_;
     currentOutput_ = stage;
     return 0;
@@ -265,13 +265,13 @@ uint32_t MIMEEntity::CreateChild() {
     try {
         child = new MIMEEntity(*this);
     } catch (const std::bad_alloc&) {
-        return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+        return codes::kNotEnoughMemory;
     }
     try {
         bodyParts_.Add(child);
     } catch (const std::bad_alloc&) {
         child->Release();
-        return QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+        return codes::kNotEnoughMemory;
     }
     currentChild_ = child;
     return 0;

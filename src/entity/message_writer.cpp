@@ -8,7 +8,7 @@
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
 #include "entity/mime_entity.h"
-#include "entity/result_codes.h"
+#include "base/result_codes.h"
 #include "headers/mime_field.h"
 #include "log/log.h"
 #include "sinks/buffered_output_stream.h"

@@ -90,14 +90,14 @@ public:
     virtual bool SetHeader(const char* name, const char* value);
     virtual uint32_t GetCustomData() const { return customData_; }
     virtual void SetCustomData(uint32_t value) { customData_ = value; }
-    virtual uint32_t EncodeToFile(const char* path);
-    virtual uint32_t EncodeToBuffer(uint8_t* buffer, uint32_t* length);
-    virtual uint32_t EncodeToStream(WriteCallback write, void* context);
-    virtual uint32_t DecodeToFile(const char* folder);
-    virtual uint32_t DecodeToBuffer();
-    virtual uint32_t DecodeToStream(const DecodeCallbacks& callbacks);
-    virtual uint32_t DecodeFromFile(const char* path);
-    virtual uint32_t DecodeFromBuffer(const uint8_t* data, uint32_t length);
+    [[nodiscard]] virtual uint32_t EncodeToFile(const char* path);
+    [[nodiscard]] virtual uint32_t EncodeToBuffer(uint8_t* buffer, uint32_t* length);
+    [[nodiscard]] virtual uint32_t EncodeToStream(WriteCallback write, void* context);
+    [[nodiscard]] virtual uint32_t DecodeToFile(const char* folder);
+    [[nodiscard]] virtual uint32_t DecodeToBuffer();
+    [[nodiscard]] virtual uint32_t DecodeToStream(const DecodeCallbacks& callbacks);
+    [[nodiscard]] virtual uint32_t DecodeFromFile(const char* path);
+    [[nodiscard]] virtual uint32_t DecodeFromBuffer(const uint8_t* data, uint32_t length);
     virtual bool GetContentType(HeapString& type, HeapString& subtype);
     virtual void SetRawPartOutput() { rawPartOutputRequested_ = true; }
     virtual void StartRawCapture();
@@ -105,15 +105,15 @@ public:
     // Data pushed for this stream-fed part: to the writer waiting here, if
     // any (nothing waiting: 0, the bytes go nowhere). A push from inside that
     // writer's own output is refused with kBusy.
-    virtual uint32_t WritePartData(const uint8_t* data, uint32_t length, uint32_t end);
+    [[nodiscard]] virtual uint32_t WritePartData(const uint8_t* data, uint32_t length, uint32_t end);
     // Writes this entity and its parts into stream (not owned), like the
     // encode operations: 0, MIMELIB_S_PENDING at a stream-fed part (the
     // pushes go on from there) or the first failure's code.
     [[nodiscard]] virtual uint32_t Write(MIMELibOutputStream* stream);
-    virtual uint32_t ParseData(const uint8_t* data, uint32_t length, uint32_t end);
+    [[nodiscard]] virtual uint32_t ParseData(const uint8_t* data, uint32_t length, uint32_t end);
     // Message text pushed through a decode stream: ParseData, refused with
     // kBusy while this tree is being encoded or decoded.
-    uint32_t PushMessageData(const uint8_t* data, uint32_t length, uint32_t end);
+    [[nodiscard]] uint32_t PushMessageData(const uint8_t* data, uint32_t length, uint32_t end);
 
     // Whether an encode or a decode runs on this entity or on a tree it is
     // part of (a callback of that operation is calling in): a second one is

@@ -5,7 +5,7 @@
 
 #include "entity/mime_entity.h"
 #include "entity/mime_stream.h"
-#include "entity/result_codes.h"
+#include "base/result_codes.h"
 #include "log/log.h"
 
 namespace qvmime {

@@ -68,20 +68,20 @@ constexpr FileHandle kInvalidFile = -1;
 
 // Opens an existing file for reading (shared for reading, sequential scan).
 // Returns 0 or the error code (2 not found, 3 path not found, 5 denied...).
-uint32_t OpenFileForRead(const char* path, FileHandle* file);
+[[nodiscard]] uint32_t OpenFileForRead(const char* path, FileHandle* file);
 // Creates or truncates a file for writing, not shared.
-uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file);
+[[nodiscard]] uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file);
 // Creates a new file for writing, not shared, exclusively: when anything of
 // that name exists, a link included, it fails with 80 (file exists) and
 // follows nothing. Mode 0600 on Linux. Returns 0 or the error code.
-uint32_t CreateNewFile(const WideChar* path, FileHandle* file);
+[[nodiscard]] uint32_t CreateNewFile(const WideChar* path, FileHandle* file);
 // Reads up to n bytes; *read 0 at the end of the file. Returns 0 or a code.
-uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read);
+[[nodiscard]] uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read);
 // Writes n bytes, continuing short writes. Returns 0 or a code (112 disk
 // full...; 29 when the system writes nothing without an error).
-uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n);
+[[nodiscard]] uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n);
 // The file's size in bytes. Returns 0 or a code.
-uint32_t GetSizeOfFile(FileHandle file, uint64_t* size);
+[[nodiscard]] uint32_t GetSizeOfFile(FileHandle file, uint64_t* size);
 void CloseFile(FileHandle file);
 
 // ---- Folders and temporary names ----

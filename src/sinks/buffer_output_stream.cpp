@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/result_codes.h"
 #include "base/short_copy.h"
 
 namespace qvmime {
 
 namespace {
 
-constexpr uint32_t kErrorNotEnoughMemory = 8;
 constexpr uint64_t kTotalLimit = uint64_t{1} << 32;
 
 }  // namespace
@@ -35,7 +35,7 @@ uint32_t MIMELibBufferOutputStream::WriteNewBlock(const uint8_t* data, uint32_t 
     SyncLastBlock();
     // The collected size is a 32-bit count: a write that would take it to
     // 4 GiB is refused whole rather than stored with a wrapped length.
-    if (written_ + heldBytes_ + length >= kTotalLimit) return kErrorNotEnoughMemory;
+    if (written_ + heldBytes_ + length >= kTotalLimit) return codes::kNotEnoughMemory;
     if (data == nullptr) return 0;
     lastBlock_ = nullptr;  // until the list has taken the bytes
     const uint32_t blockSize = written_ + length >= kLargeOutput ? kLargeBlockSize : 0;

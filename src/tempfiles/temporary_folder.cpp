@@ -2,17 +2,12 @@
 
 #include <new>
 
+#include "base/result_codes.h"
 #include "platform/platform.h"
 #include "tempfiles/path_routines.h"
 #include "tempfiles/unique_names.h"
 
 namespace qvmime {
-
-namespace {
-
-constexpr uint32_t kErrorPathNotFound = 3;
-
-}  // namespace
 
 TemporaryFolder::TemporaryFolder() : pending_(true) {}
 
@@ -81,7 +76,7 @@ bool TemporaryFolder::GetPath(WideHeapString& out) const {
 
 uint32_t TemporaryFolder::NewTempFile(WideHeapString& out, platform::FileHandle* file) {
     Resolve();
-    if (path_.IsEmpty()) return kErrorPathNotFound;
+    if (path_.IsEmpty()) return codes::kPathNotFound;
     return unique_names::CreateUniqueFile(path_.text(), out, file);
 }
 

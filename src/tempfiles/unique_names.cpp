@@ -8,11 +8,6 @@ namespace qvmime::unique_names {
 namespace {
 
 constexpr uint32_t kHighestNumber = 0xFFFF;
-constexpr uint32_t kErrorPathNotFound = 3;
-constexpr uint32_t kErrorNotEnoughMemory = 8;
-constexpr uint32_t kErrorFileExists = 80;
-constexpr uint32_t kErrorAlreadyExists = 183;
-constexpr uint32_t kErrorFilenameTooLong = 206;
 constexpr WideChar kPrefix[] = {'q', 'v'};
 constexpr WideChar kFileExtension[] = {'.', 'T', 'M', 'P'};
 constexpr uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
@@ -68,22 +63,22 @@ bool BuildName(const WideChar* folder, uint32_t number, bool withExtension, Wide
 // cannot be kept.
 template <typename Create, typename Undo>
 uint32_t Search(const WideChar* folder, bool withExtension, WideHeapString& path, Create create, Undo undo) {
-    if (folder == nullptr || folder[0] == 0) return kErrorPathNotFound;
+    if (folder == nullptr || folder[0] == 0) return codes::kPathNotFound;
     WideChar candidate[platform::kPathBufferUnits];
     const uint32_t fixed = gFixedFirst.load(std::memory_order_relaxed);
     for (uint32_t run = 0; run < kRuns; ++run) {
         const uint32_t start = run == 0 && fixed != 0 ? fixed - 1 : RandomNumber();
         for (uint32_t i = 0; i < kRunLength; ++i) {
             const uint32_t number = (start + i) % kHighestNumber + 1;
-            if (!BuildName(folder, number, withExtension, candidate)) return kErrorFilenameTooLong;
+            if (!BuildName(folder, number, withExtension, candidate)) return codes::kFilenameTooLong;
             const uint32_t code = create(candidate);
             if (code == 0) {
                 path.Assign(candidate);
                 if (!path.IsEmpty()) return 0;
                 undo(candidate);
-                return kErrorNotEnoughMemory;
+                return codes::kNotEnoughMemory;
             }
-            if (code != kErrorFileExists && code != kErrorAlreadyExists) return code;
+            if (code != codes::kFileExists && code != codes::kAlreadyExists) return code;
         }
     }
     return kNoFreeName;
@@ -109,7 +104,7 @@ uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path) {
         [](const WideChar* candidate) -> uint32_t {
             if (platform::MakeFolder(candidate)) return 0;
             const uint32_t code = platform::GetLastErrorValue();
-            return code != 0 ? code : kErrorAlreadyExists;
+            return code != 0 ? code : codes::kAlreadyExists;
         },
         [](const WideChar* candidate) { platform::RemoveFolder(candidate); });
 }

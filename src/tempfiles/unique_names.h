@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "base/heap_string.h"
+#include "base/result_codes.h"
 #include "platform/platform.h"
 
 namespace qvmime::unique_names {
 
-// No free name was found (MIMELIB_E_NO_FILE_NAME of the public header).
-constexpr uint32_t kNoFreeName = 0xC0EA0052u;
+// No free name was found.
+constexpr uint32_t kNoFreeName = codes::kNoFileName;
 
 // Numbers tried per name: kRuns runs of kRunLength consecutive numbers.
 constexpr uint32_t kRuns = 16;
@@ -25,9 +26,9 @@ constexpr uint32_t kRunLength = 16;
 // every name tried was taken, 206 when the path would be too long, 8 when
 // memory runs out, else the system's code. Nothing is left on disk after a
 // failure.
-uint32_t CreateUniqueFile(const WideChar* folder, WideHeapString& path, platform::FileHandle* file);
+[[nodiscard]] uint32_t CreateUniqueFile(const WideChar* folder, WideHeapString& path, platform::FileHandle* file);
 // Creates a new folder in parent exclusively; the same results.
-uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path);
+[[nodiscard]] uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path);
 
 // Tests: from now on the first run of every search starts at number (1 to
 // 0xFFFF); 0 returns to random starts.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/base64_alphabet.h"
 #include "recording_stream.h"
 
 namespace qvmime {
@@ -187,6 +188,60 @@ TEST(Base64DecodeStream, PassesChunksOf3000BytesAndTheEndFlagLast) {
             }
             EXPECT_EQ(c.expected, seen) << c.name;
         }
+    }
+}
+
+// The decoder's rules one character at a time, for comparison.
+std::string DecodeOneByOne(const std::string& input) {
+    std::string out;
+    int group[4] = {};
+    int held = 0;
+    auto emit = [&] {
+        if (group[0] == 64 || group[1] == 64) return;
+        const char bytes[3] = {static_cast<char>(group[0] << 2 | group[1] >> 4),
+                               static_cast<char>((group[1] & 15) << 4 | group[2] >> 2),
+                               static_cast<char>((group[2] & 3) << 6 | group[3])};
+        out.append(bytes, group[2] == 64 ? 1 : group[3] == 64 ? 2 : 3);
+    };
+    for (unsigned char c : input) {
+        const int value = kBase64Values[c];
+        if (value < 0) continue;
+        group[held++] = value;
+        if (held == 4) {
+            emit();
+            held = 0;
+        }
+    }
+    if (held > 0) {
+        while (held < 4) group[held++] = 64;
+        emit();
+    }
+    return out;
+}
+
+// Long runs of the alphabet (which the decoder takes many characters at a
+// time), broken by a stray byte or "=" at every place, in lines of any
+// length: the same bytes as one character at a time.
+TEST(Base64DecodeStream, LongRunsDecodeAsOneCharacterAtATime) {
+    std::mt19937 random(11);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string run = RandomFrom(alphabet, 12000, random);
+    std::vector<std::string> inputs;
+    for (size_t at = 0; at < 200; ++at) {
+        for (const char* stray : {"=", "\r\n", "\x80", " ", "==", "@"}) {
+            std::string input = run.substr(0, 700);
+            input.insert(at, stray);
+            inputs.push_back(input);
+        }
+    }
+    for (size_t line : {64u, 76u, 100u, 4096u}) {
+        std::string input;
+        for (size_t at = 0; at < run.size(); at += line) input += run.substr(at, line) + "\r\n";
+        inputs.push_back(input);
+    }
+    inputs.push_back(run);
+    for (const std::string& input : inputs) {
+        ASSERT_EQ(Joined(Decode(input)), DecodeOneByOne(input)) << input.substr(0, 80);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "entity/mime_entity.h"
-#include "entity/result_codes.h"
+#include "base/result_codes.h"
 #include "entity_test_support.h"
 #include "base/heap_string.h"
 

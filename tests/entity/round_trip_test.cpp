@@ -9,7 +9,7 @@
 
 #include "entity/mime_entity.h"
 #include "entity/mime_stream.h"
-#include "entity/result_codes.h"
+#include "base/result_codes.h"
 #include "entity_test_support.h"
 #include "headers/mime_field.h"
 

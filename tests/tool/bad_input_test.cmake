@@ -51,16 +51,10 @@ set(cases
     "tree,a_folder" "cannot read 'a_folder': it is a folder, not a file"
     "unpack,${SAMPLE},-o,empty.eml/sub" "cannot create folder 'empty\\.eml[/\\\\]sub': 'empty\\.eml' is a file, not a folder"
     "unpack,${SAMPLE},-o,empty.eml" "cannot create folder 'empty\\.eml': a file of that name exists"
-    "pack,--text,text.txt,-o,a_folder" "cannot write 'a_folder': it is a folder, not a file"
-    "pack,--text,text.txt,-o,empty.eml/x.eml" "cannot write 'empty\\.eml[/\\\\]x\\.eml': 'empty\\.eml' is a file, not a folder"
+    "pack,--from,a@example.com,--text,text.txt,-o,a_folder" "cannot write 'a_folder': it is a folder, not a file"
+    "pack,--from,a@example.com,--text,text.txt,-o,empty.eml/x.eml" "cannot write 'empty\\.eml[/\\\\]x\\.eml': 'empty\\.eml' is a file, not a folder"
     "headers,missing.eml" "cannot read 'missing\\.eml': file not found \\(2\\)")
-while(cases)
-  list(POP_FRONT cases arguments words)
-  string(REPLACE "," ";" arguments "${arguments}")
-  qv_run(r ARGS ${arguments})
-  qv_expect_rc(r 2 "${arguments}")
-  qv_expect_match("${r_ERR}" "^qvmime: ${words}\n$" "${arguments} says what is wrong")
-endwhile()
+qv_expect_errors(2 "qvmime: " ${cases})
 
 # The library's code in words and number.
 qv_run(r ARGS tree "${DATA}/no_boundary.eml")

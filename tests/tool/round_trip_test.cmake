@@ -1,6 +1,6 @@
 # pack then unpack gives back every file byte for byte: binary and text,
 # ASCII and non-ASCII names, with the text from a file and from standard
-# input.
+# input. Text goes with canonical CR LF line ends, so it comes back so.
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 set(in "${WORK}/in")
@@ -33,10 +33,23 @@ qv_expect_rc(pack 0 "pack")
 
 qv_run(unpack ARGS unpack packed.eml -o out)
 qv_expect_rc(unpack 0 "unpack of the packed message")
-foreach(name IN LISTS names)
-  qv_expect_same_file("${in}/${name}" "${WORK}/out/${name}" "round trip of '${name}'")
+# The texts as they go: every line end CR LF.
+file(MAKE_DIRECTORY "${WORK}/canonical")
+foreach(text_file "${in}/notes.txt" "${WORK}/text.txt")
+  get_filename_component(name "${text_file}" NAME)
+  file(READ "${text_file}" content)
+  string(REPLACE "\r\n" "\n" content "${content}")
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE "${WORK}/canonical/${name}" "${content}")
 endforeach()
-qv_expect_same_file("${WORK}/text.txt" "${WORK}/out/part-1.1.txt" "round trip of the text")
+foreach(name IN LISTS names)
+  set(expected "${in}/${name}")
+  if(name STREQUAL "notes.txt")
+    set(expected "${WORK}/canonical/notes.txt")
+  endif()
+  qv_expect_same_file("${expected}" "${WORK}/out/${name}" "round trip of '${name}'")
+endforeach()
+qv_expect_same_file("${WORK}/canonical/text.txt" "${WORK}/out/part-1.1.txt" "round trip of the text")
 
 qv_run(tree ARGS tree packed.eml)
 qv_expect_match("${tree_OUT}" "^Subject: Dateien für Jürgen\nFrom: Anna Müller <anna@example.org>\nTo: bob@example.com, Jörg <joerg@example.net>\n"
@@ -63,12 +76,14 @@ endif()
 qv_expect_equal("${unpacked}" "${original}" "round trip of a name with a semicolon")
 
 # The text from standard input and the message to standard output.
-qv_run(piped ARGS pack -o - --text - in/small.dat INPUT "${WORK}/text.txt")
-qv_expect_rc(piped 0 "pack to standard output")
-file(WRITE "${WORK}/piped.eml" "${piped_OUT}")
+# Captured as a file: a captured variable would lose the CRs.
+execute_process(COMMAND ${qv_emulator} "${TOOL}" pack -o - --from a@example.com --text - in/small.dat
+                WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/text.txt" OUTPUT_FILE "${WORK}/piped.eml"
+                RESULT_VARIABLE rc)
+qv_expect_number(${rc} EQUAL 0 "pack to standard output")
 qv_run(unpack_piped ARGS unpack - -o piped_out INPUT "${WORK}/piped.eml")
 qv_expect_rc(unpack_piped 0 "unpack of the piped message")
-qv_expect_same_file("${WORK}/text.txt" "${WORK}/piped_out/part-1.1.txt" "text from standard input")
+qv_expect_same_file("${WORK}/canonical/text.txt" "${WORK}/piped_out/part-1.1.txt" "text from standard input")
 qv_expect_same_file("${in}/small.dat" "${WORK}/piped_out/small.dat" "attachment of the piped message")
 
 # Only a text: a single-part message.

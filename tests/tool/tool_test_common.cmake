@@ -116,3 +116,17 @@ function(qv_list_tree folder outvar)
   list(SORT entries)
   set(${outvar} "${entries}" PARENT_SCOPE)
 endfunction()
+
+# qv_expect_errors(RC PREFIX ARGS... WORDS ...): runs the tool once for each
+# pair of arguments (with "," between them) and the words its error must
+# say after PREFIX; each must exit with RC.
+function(qv_expect_errors expected_rc prefix)
+  set(cases ${ARGN})
+  while(cases)
+    list(POP_FRONT cases arguments words)
+    string(REPLACE "," ";" arguments "${arguments}")
+    qv_run(r ARGS ${arguments})
+    qv_expect_rc(r ${expected_rc} "${arguments}")
+    qv_expect_match("${r_ERR}" "^${prefix}${words}" "${arguments} says what is wrong")
+  endwhile()
+endfunction()

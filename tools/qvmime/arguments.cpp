@@ -24,6 +24,7 @@ bool Arguments::Parse(const std::vector<std::string>& args, const std::vector<Op
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             operands_.push_back(arg);
+            sequence_.emplace_back(std::string(), arg);
             continue;
         }
         if (arg == "--") {
@@ -51,6 +52,7 @@ bool Arguments::Parse(const std::vector<std::string>& args, const std::vector<Op
                 return false;
             }
             slot.emplace_back();
+            sequence_.emplace_back(option->name, std::string());
             continue;
         }
         if (hasInlineValue) {
@@ -61,6 +63,7 @@ bool Arguments::Parse(const std::vector<std::string>& args, const std::vector<Op
             *error = "option '" + name + "' needs a value";
             return false;
         }
+        sequence_.emplace_back(option->name, slot.back());
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #define QVMIME_TOOLS_QVMIME_ARGUMENTS_H
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,15 @@ public:
     // Every value given for an option, in order.
     std::vector<std::string> Values(const std::string& name) const;
     const std::vector<std::string>& Operands() const { return operands_; }
+    // Options and operands in the order given: the option's name (its
+    // first spelling) and value, or an empty name and the operand.
+    const std::vector<std::pair<std::string, std::string>>& Sequence() const { return sequence_; }
     bool WantsHelp() const { return Has("--help"); }
 
 private:
     std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> operands_;
+    std::vector<std::pair<std::string, std::string>> sequence_;
 };
 
 // The start of every command: parses args into *arguments. Returns the exit

@@ -9,7 +9,8 @@ namespace qvmime::tool {
 namespace {
 
 // Extensions of the types met most in mail, so that naming a part of such a
-// type costs no lookup at all.
+// type costs no lookup at all; read the other way (the first type listed for
+// an extension), the types of files a system registers nothing for.
 const struct {
     const char* type;
     const char* extension;
@@ -99,21 +100,17 @@ std::string ProbeName(const std::string& fileName) {
 
 std::string ContentTypeOfFile(const std::string& fileName) {
     std::string type = RegisteredType(ProbeName(fileName));
-    // A message/* body may only be 7bit, 8bit or binary, never base64; an
-    // attached message file goes as plain data, its name keeping its kind.
-    if (type.empty() || AsciiLower(type).compare(0, 8, "message/") == 0) return kDefaultContentType;
-    return type;
-}
-
-std::string TransferEncodingOfFile(const std::string& fileName) {
-    std::string probe = ProbeName(fileName);
-    QVMIME_U32 length = 0;
-    std::string encoding = "base64";
-    if (QVMIMEDetermineBestEncoding(probe.c_str(), nullptr, nullptr, &length) && length > 0) {
-        std::vector<char> buffer(length + 1u, '\0');
-        if (QVMIMEDetermineBestEncoding(probe.c_str(), nullptr, buffer.data(), &length)) encoding = buffer.data();
+    if (!type.empty()) return type;
+    // A system that registers nothing for a common extension still gets
+    // its usual type.
+    size_t dot = fileName.rfind('.');
+    if (dot != std::string::npos) {
+        std::string extension = AsciiLower(fileName.substr(dot));
+        for (const auto& entry : kKnownExtensions) {
+            if (extension == entry.extension) return entry.type;
+        }
     }
-    return EqualsIgnoringCase(encoding, "binary") ? "base64" : encoding;
+    return kDefaultContentType;
 }
 
 std::string ExtensionForMediaType(const std::string& mediaType) {

@@ -7,15 +7,10 @@
 
 namespace qvmime::tool {
 
-// The content type registered for the file name's extension, or
-// "application/octet-stream" when none is, or when it is a message/* type
-// (which could not carry the base64 the file needs).
+// The content type registered for the file name's extension, else the
+// usual type of a common extension (the first type listed for it among
+// those ExtensionForMediaType knows), else "application/octet-stream".
 std::string ContentTypeOfFile(const std::string& fileName);
-
-// The transfer encoding for a file: the library's choice, except that
-// "binary" becomes "base64" so that the message stays fit for mail
-// transports that carry lines of text only.
-std::string TransferEncodingOfFile(const std::string& fileName);
 
 // An extension (with its dot) for a media type: a built-in one for the types
 // common in mail, else the subtype (without "x-") when the registry maps that

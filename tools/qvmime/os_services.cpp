@@ -172,6 +172,12 @@ int64_t InputFile::Size() const {
     return size.QuadPart;
 }
 
+uint32_t InputFile::Rewind() {
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    return SetFilePointerEx(AsHandle(handle_), start, nullptr, FILE_BEGIN) ? 0 : LastCode();
+}
+
 OutputFile::~OutputFile() { Close(); }
 
 uint32_t OutputFile::Create(const std::string& path, bool exclusive) {
@@ -351,6 +357,10 @@ int64_t InputFile::Size() const {
     struct stat info;
     if (fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
     return static_cast<int64_t>(info.st_size);
+}
+
+uint32_t InputFile::Rewind() {
+    return lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0 ? 0 : CodeOfErrno(errno);
 }
 
 OutputFile::~OutputFile() { Close(); }

@@ -58,6 +58,8 @@ public:
     uint32_t Read(void* buffer, size_t capacity, size_t* count);
     // The size of a regular file, or -1 when unknown (a pipe, a terminal).
     int64_t Size() const;
+    // Goes back to the start of a regular file; returns 0 or a code.
+    uint32_t Rewind();
 
 private:
     intptr_t handle_ = -1;
