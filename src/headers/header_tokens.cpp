@@ -46,11 +46,15 @@ void AppendToken(PendingText& target, char* token, uint32_t copied) {
 }
 
 FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, FoldRule fold,
-                             PendingText& target, bool& lineEnded) {
+                             PendingText& target, bool& lineEnded, QuoteState* quotes) {
     constexpr uint32_t kCR = 1;
     constexpr uint32_t kLF = 2;
     constexpr uint32_t kStopCharacter = 3;
-    const char delimiters[] = {'\r', '\n', stop, '\0'};
+    constexpr uint32_t kQuote = 4;
+    constexpr uint32_t kBackslash = 5;
+    const char plainDelimiters[] = {'\r', '\n', stop, '\0'};
+    const char quotedDelimiters[] = {'\r', '\n', stop, '"', '\\', '\0'};
+    const char* delimiters = quotes != nullptr ? quotedDelimiters : plainDelimiters;
     char token[kTokenBufferSize + 1];
     for (;;) {
         if (lineEnded) {
@@ -65,12 +69,23 @@ FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& use
             }
             return FoldedTextEnd::kFieldEnd;
         }
+        if (quotes != nullptr && quotes->escaped) {
+            SkipNulBytes(data, length, used);
+            if (used == length) return FoldedTextEnd::kNeedMore;
+            quotes->escaped = false;
+            const uint8_t next = data[used];
+            if (quotes->inQuotes ? next != '\r' && next != '\n' : next == '"') {
+                target.Append(reinterpret_cast<const char*>(data + used), 1);
+                ++used;
+            }
+            continue;
+        }
         if (used == length) return FoldedTextEnd::kNeedMore;
         uint32_t delimiter = 0;
         uint32_t consumed = ScanToken(data + used, length - used, delimiters, token, &delimiter);
         AppendToken(target, token, delimiter != 0 ? consumed - 1 : consumed);
         used += consumed;
-        if (delimiter == kStopCharacter) return FoldedTextEnd::kStop;
+        if (delimiter == kStopCharacter && (quotes == nullptr || !quotes->inQuotes)) return FoldedTextEnd::kStop;
         if (delimiter == kCR) {
             if (used < length && data[used] == '\n') {
                 ++used;
@@ -78,6 +93,12 @@ FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& use
             }
         } else if (delimiter == kLF) {
             lineEnded = true;
+        } else if (delimiter != 0) {
+            // Text inside quotes, or a quote or backslash: kept as it stands.
+            const char kept = delimiters[delimiter - 1];
+            target.Append(&kept, 1);
+            if (delimiter == kQuote) quotes->inQuotes = !quotes->inQuotes;
+            if (delimiter == kBackslash) quotes->escaped = true;
         }
     }
 }

@@ -91,6 +91,15 @@ enum class FoldRule {
     kJoin,            // the break and that one byte go (names: "char" CR LF " set" is "charset")
 };
 
+// Where a parameter value stands in double quotes while it is read: there a
+// stop character is text, and a backslash takes the byte after it as text.
+// Outside quotes a backslash only keeps a double quote after it from opening
+// quotes.
+struct QuoteState {
+    bool inQuotes = false;
+    bool escaped = false;  // a backslash was the last byte
+};
+
 // Reads text of a header field from data[used..length) into target (scan
 // steps as AppendToken) until the stop character (none when it is NUL), the
 // end of the field or the end of the input, and advances used. A line break
@@ -102,7 +111,12 @@ enum class FoldRule {
 // length 0 ends the field at once. A CR not followed by LF in the same
 // input is dropped. NUL bytes are dropped everywhere, between a line break
 // and the byte that decides on it included.
+// With quotes, double quotes open and close quoted text, and quotes keeps
+// the state between calls: within quotes the stop character and the byte
+// after a backslash (unless it is a line break) are text, and outside them
+// a double quote after a backslash is. Quotes and backslashes are kept in
+// target as they stand.
 FoldedTextEnd ReadFoldedText(const uint8_t* data, uint32_t length, uint32_t& used, char stop, FoldRule fold,
-                             PendingText& target, bool& lineEnded);
+                             PendingText& target, bool& lineEnded, QuoteState* quotes = nullptr);
 
 }  // namespace qvmime

@@ -1,6 +1,7 @@
 #include "headers/mime_parameter.h"
 
 #include <cstring>
+#include <string>
 
 #include "headers/header_text_writer.h"
 #include "headers/header_tokens.h"
@@ -26,6 +27,17 @@ void SplitAtApostrophe(HeapString& value, HeapString& component) {
     uint32_t position = static_cast<uint32_t>(at);
     if (position > 0) component = value.Left(position);
     value = value.Right(value.GetLength() - position - 1);
+}
+
+// The text with a backslash before each double quote and backslash: what
+// stands between the quotes of a written value.
+std::string EscapedForQuotes(const char* text) {
+    std::string escaped;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '"' || *c == '\\') escaped += '\\';
+        escaped += *c;
+    }
+    return escaped;
 }
 
 }  // namespace
@@ -84,7 +96,7 @@ uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
     if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     if (code != 0) return code;
     log::Text(log::kValues, kEventWriteParameterValue, TextOrEmpty(value_.text()));
-    code = WriteHeaderText(stream, value_.text());
+    code = quotes ? WriteHeaderText(stream, EscapedForQuotes(value_.text()).c_str()) : WriteHeaderText(stream, value_.text());
     if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     return code;
 }
@@ -106,9 +118,10 @@ uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEn
         nameComplete_ = true;
         log::Text(log::kDetail, kEventParameterName, TextOrEmpty(name_.text()));
     }
-    // The value, up to ";" or the end of its unfolded line. Quotes are not
-    // recognised here.
-    FoldedTextEnd end = ReadFoldedText(data, length, used, ';', FoldRule::kKeepWhiteSpace, pendingValue_, lineEnded_);
+    // The value, up to a ";" outside double quotes or the end of its
+    // unfolded line; the quotes and escapes go when it is complete.
+    FoldedTextEnd end =
+        ReadFoldedText(data, length, used, ';', FoldRule::kKeepWhiteSpace, pendingValue_, lineEnded_, &quotes_);
     if (end == FoldedTextEnd::kNeedMore) return used;
     if (end == FoldedTextEnd::kFieldEnd) *listEnded = true;
     pendingValue_.MoveTo(value_);
@@ -118,6 +131,8 @@ uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEn
 }
 
 void MIMEParameter::Complete() {
+    // White space between the name and "=" is no part of the name.
+    name_.Trim();
     uint32_t nameLength = name_.GetLength();
     if (nameLength > 0 && name_.text()[nameLength - 1] == '*') {
         name_.mutable_text()[nameLength - 1] = '\0';
@@ -127,12 +142,22 @@ void MIMEParameter::Complete() {
     if (value_.IsEmpty()) return;
     value_.Trim();
     uint32_t length = value_.GetLength();
-    if (length > 0 && value_.text()[0] == '"') {
-        // Shortened in place: the rest moves one byte to the front.
-        std::memmove(value_.mutable_text(), value_.text() + 1, length);
-        --length;
+    char* text = value_.mutable_text();
+    if (length > 0 && text[0] == '"') {
+        // Quoted: the text after the opening quote, without a closing quote
+        // at the end, and with \" and \\ standing for the character after
+        // the backslash. Any other backslash stays, as in the Windows paths
+        // that mail programs quote. Shortened in place.
+        uint32_t out = 0;
+        for (uint32_t in = 1; in < length; ++in) {
+            if (text[in] == '"' && in + 1 == length) break;
+            if (text[in] == '\\' && in + 1 < length && (text[in + 1] == '"' || text[in + 1] == '\\')) ++in;
+            text[out++] = text[in];
+        }
+        text[out] = '\0';
+    } else if (length > 0 && text[length - 1] == '"') {
+        text[length - 1] = '\0';
     }
-    if (length > 0 && value_.text()[length - 1] == '"') value_.mutable_text()[length - 1] = '\0';
     log::Text(log::kValues, kEventParameterValue, TextOrEmpty(value_.text()));
 }
 

@@ -34,18 +34,25 @@ public:
     virtual const char* GetLanguage();
     // Writes ";\r\n\t", the name, "=" (or "*=" and charset'language' when
     // the parameter is extended) and the value, in double quotes when
-    // NeedsQuotes. Line breaks in the value, character set and language are
-    // written so that they cannot end the field (WriteHeaderText). Returns
-    // the first non-zero result of the stream, or 0.
+    // NeedsQuotes, and then with a backslash before each " and \ in it, so
+    // that no value can close its quotes early. Line breaks in the value,
+    // character set and language are written so that they cannot end the
+    // field (WriteHeaderText). Returns the first non-zero result of the
+    // stream, or 0.
     [[nodiscard]] virtual uint32_t Write(MIMELibOutputStream* stream);
     // Consumes the text of one parameter, cut at any byte: the name up to
     // "=" (a line break followed by SPACE or TAB folds and goes with that
     // byte; one followed by any other byte ends the field and the unfinished
-    // parameter), then the value up to ";" or the end of its unfolded line
-    // (a fold keeps its SPACE or TAB). Sets *listEnded when the
-    // field ended; the byte after the field's last line is not consumed.
-    // Completing removes the extended form's "*", character set and language
-    // and one pair of surrounding quotes. Returns the bytes consumed.
+    // parameter), then the value up to a ";" outside double quotes or the
+    // end of its unfolded line (a fold keeps its SPACE or TAB). Sets
+    // *listEnded when the field ended; the byte after the field's last line
+    // is not consumed. Completing removes white space around the name, the
+    // extended form's "*", character set and language (the rest of an
+    // extended value stays as it is, percent escapes included), white space
+    // around the value, and its quotes: a value that begins with a double
+    // quote loses it and a closing one, and inside it \" and \\ become " and
+    // \ while any other backslash stays; an unquoted value loses a trailing
+    // double quote. Returns the bytes consumed.
     virtual uint32_t Parse(const uint8_t* data, uint32_t length, bool* listEnded);
     virtual bool IsComplete();
 
@@ -73,6 +80,8 @@ private:
     // A line break has been read; the next byte decides between a fold and
     // the end of the field.
     bool lineEnded_ = false;
+    // Where the value being read stands in double quotes.
+    QuoteState quotes_;
 };
 
 }  // namespace qvmime

@@ -281,6 +281,9 @@ TEST(MessageParserTest, HandlesEdgeCases) {
         {"DelimiterLineEndsInWhiteSpaceOnly",
          "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X  \r\n\r\nA\r\n--Xy\r\n\r\nB\r\n--X-- \t\r\n",
          "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{A\r\n--Xy\r\n\r\nB} ends 1\n"},
+        {"BoundaryWithWhiteSpaceAroundItsEqualsSign",
+         "Content-Type: multipart/mixed; boundary = \"X;Y\"\r\n\r\n--X;Y\r\n\r\nA\r\n--X;Y--\r\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 1\n  body{A} ends 1\n"},
         {"NestedBoundaryBeginningWithItsParentsStaysNested",
          "Content-Type: multipart/mixed; boundary=\"=_abc\"\r\n\r\n--=_abc\r\n"
          "Content-Type: multipart/alternative; boundary=\"=_abc_alt\"\r\n\r\n--=_abc_alt\r\n\r\nplain\r\n"

@@ -30,7 +30,8 @@ const ParseCase kParseCases[] = {
     {" name=abc\"", " ;name=abc"},
     {" name=\"\"x\"\"", " ;name=\"x\""},
     {" name=", " ;name="},
-    {" a =1", " ;a =1"},
+    {" a =1", " ;a=1"},
+    {" boundary = \"X\" ;\r\n\tname\t=\tvalue", " ;boundary=X ;name=value"},
     {" t*=utf-8'en'%41b", " ;t=%41b{utf-8'en}"},
     {" t*=utf-8''text", " ;t=text{utf-8'<null>}"},
     {" t*='en'text", " ;t=text{<null>'en}"},
@@ -40,7 +41,15 @@ const ParseCase kParseCases[] = {
     {" t=it's", " ;t=it's"},
     {" a=1;\r\n\tb=2;\r\n\tc=3", " ;a=1 ;b=2 ;c=3"},
     {" a=1\r\n continued", " ;a=1 continued"},
-    {" a=\"x;y\"", " ;a=x"},
+    {" a=\"x;y\"", " ;a=x;y"},
+    {" filename=\"report; final.pdf\"; size=3", " ;filename=report; final.pdf ;size=3"},
+    {" a=\"say \\\"hi\\\" \\\\ bye\"", " ;a=say \"hi\" \\ bye"},
+    {" filename=\"C:\\TEMP\\photo.png\"", " ;filename=C:\\TEMP\\photo.png"},
+    {" a=\" \\;\\\r\n x \"", " ;a= \\;\\ x "},
+    {" a=\"x\\\";y\"; b=2", " ;a=x\";y ;b=2"},
+    {" a=\"open; b=2", " ;a=open; b=2"},
+    {" a=\"x\\\"", " ;a=x\""},
+    {" a=back\\slash\\\"; b=\"", " ;a=back\\slash\\ ;b="},
     {";", ""},
     {" a=1;", " ;a=1"},
     {" a=1; ;", " ;a=1"},
@@ -134,6 +143,8 @@ TEST(MIMEParameter, WritesEachFormOnAContinuationLine) {
         {"name", "x\r\nBcc: y", nullptr, nullptr, ";\r\n\tname=\"x\r\n Bcc: y\""},
         {"name", "x\n\r\nbody", nullptr, nullptr, ";\r\n\tname=x\r\n body"},
         {"name", "folded\r\n\tvalue", nullptr, nullptr, ";\r\n\tname=folded\r\n\tvalue"},
+        {"name", "say \"hi\" C:\\x", nullptr, nullptr, ";\r\n\tname=\"say \\\"hi\\\" C:\\\\x\""},
+        {"title", "a\"b", "utf-8", nullptr, ";\r\n\ttitle*=utf-8''\"a\\\"b\""},
     };
     for (const Case& c : cases) {
         MIMEParameter parameter(c.name);
@@ -143,6 +154,22 @@ TEST(MIMEParameter, WritesEachFormOnAContinuationLine) {
         StringStream out;
         EXPECT_EQ(parameter.Write(&out), 0u);
         EXPECT_EQ(out.text, c.written) << c.name << "=" << c.value;
+    }
+}
+
+// A value written in quotes reads back as the one value it was, whatever
+// quotes, backslashes and semicolons it holds.
+TEST(MIMEParameters, QuotedValuesReadBackAsWritten) {
+    const char* const values[] = {"x\"; filename=\"evil.exe", "C:\\TEMP\\photo.png", "a\\\"b; c=\"d\\", "\\"};
+    for (const char* value : values) {
+        MIMEHeaders written;
+        MIMEField* field = written.CreateField("Content-Disposition");
+        field->SetValue("attachment");
+        field->SetParameter("filename", value, nullptr, nullptr);
+        StringStream out;
+        ASSERT_EQ(written.Write(&out), 0u);
+        const Fed fed = FeedWhole(out.text + "\r\n");
+        EXPECT_EQ(fed.fields, std::string("Content-Disposition|attachment ;filename=") + value + "\n") << out.text;
     }
 }
 
