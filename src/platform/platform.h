@@ -95,6 +95,9 @@ constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 // kInvalidAttributes when it does not exist.
 uint32_t GetPathAttributes(const WideChar* path);
 bool MakeFolder(const WideChar* path);  // mode 0700 on Linux
+// MakeFolder that returns 0 or the code (183 when the name exists) and
+// leaves the thread's last-error value as it was.
+[[nodiscard]] uint32_t NewFolder(const WideChar* path);
 bool RemoveFolder(const WideChar* path);  // removes an empty folder or a link to one
 bool RemoveFile(const WideChar* path);       // removes a file or a link
 bool ClearReadOnly(const WideChar* path);    // makes a file deletable

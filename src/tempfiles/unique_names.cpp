@@ -102,9 +102,7 @@ uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path) {
     return Search(
         parent, false, path,
         [](const WideChar* candidate) -> uint32_t {
-            if (platform::MakeFolder(candidate)) return 0;
-            const uint32_t code = platform::GetLastErrorValue();
-            return code != 0 ? code : codes::kAlreadyExists;
+            return platform::NewFolder(candidate);
         },
         [](const WideChar* candidate) { platform::RemoveFolder(candidate); });
 }

@@ -82,6 +82,18 @@ TEST(Folders, MakeFolderIsExclusive) {
     EXPECT_EQ(GetPathAttributes(folder.c_str()), kInvalidAttributes);
 }
 
+TEST(Folders, NewFolderReturnsItsCodeAndLeavesTheLastErrorAlone) {
+    ScratchFolder scratch;
+    const WideText folder = scratch.Join(QV_W("sub"));
+    SetLastErrorValue(77);
+    EXPECT_EQ(NewFolder(folder.c_str()), 0u);
+    EXPECT_NE(GetPathAttributes(folder.c_str()) & kAttributeDirectory, 0u);
+    EXPECT_EQ(NewFolder(folder.c_str()), kAlreadyExists);
+    EXPECT_EQ(NewFolder(scratch.Join(QV_W("missing/sub")).c_str()), 3u);  // path not found
+    EXPECT_EQ(GetLastErrorValue(), 77u);
+    EXPECT_TRUE(RemoveFolder(folder.c_str()));
+}
+
 TEST(Folders, ReadOnlyFileIsMarkedAndCanBeClearedAndRemoved) {
     ScratchFolder scratch;
     const WideText file = scratch.Join(QV_W("file.txt"));

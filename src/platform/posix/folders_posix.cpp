@@ -83,20 +83,19 @@ uint32_t GetPathAttributes(const WideChar* path) {
     return AttributesOf(narrow);
 }
 
-bool MakeFolder(const WideChar* path) {
+uint32_t NewFolder(const WideChar* path) {
     const std::string narrow = posix::NarrowPath(path);
-    if (narrow.empty()) {
-        SetLastErrorValue(posix::kErrorPathNotFound);
-        return false;
-    }
-    if (mkdir(narrow.c_str(), kFolderMode) == 0) return true;
+    if (narrow.empty()) return posix::kErrorPathNotFound;
+    if (mkdir(narrow.c_str(), kFolderMode) == 0) return 0;
     // CreateDirectoryW reports an existing name as "already exists".
-    if (errno == EEXIST) {
-        SetLastErrorValue(posix::kErrorAlreadyExists);
-    } else {
-        posix::FailWithErrno(narrow.c_str());
-    }
-    return false;
+    if (errno == EEXIST) return posix::kErrorAlreadyExists;
+    return posix::CodeForPath(errno, narrow.c_str());
+}
+
+bool MakeFolder(const WideChar* path) {
+    const uint32_t code = NewFolder(path);
+    if (code != 0) SetLastErrorValue(code);
+    return code == 0;
 }
 
 bool RemoveFolder(const WideChar* path) {

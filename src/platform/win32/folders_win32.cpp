@@ -32,6 +32,14 @@ bool MakeFolder(const WideChar* path) {
     return keep.Kept(made, made);
 }
 
+uint32_t NewFolder(const WideChar* path) {
+    const win32::LastErrorKeeper keep;
+    if (CreateDirectoryW(path, nullptr) != 0) return keep.Kept(0u, true);
+    const uint32_t code = GetLastError();
+    keep.Restore();
+    return code != 0 ? code : 183;  // ERROR_ALREADY_EXISTS
+}
+
 bool RemoveFolder(const WideChar* path) {
     const win32::LastErrorKeeper keep;
     const bool removed = RemoveDirectoryW(path) != 0;

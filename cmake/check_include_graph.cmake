@@ -1,0 +1,70 @@
+# Keeps the library's rooms in their order. Run with cmake -P and
+# -DSOURCE_DIR=<tree>. Fails when
+#  - a file of src/ includes a header of a higher room: data and includes
+#    flow one way, exports (api) -> entity (the entity, its parser and its
+#    writer) -> headers, codecs, words -> sinks, tempfiles -> base, log ->
+#    platform;
+#  - a file outside src/platform (or outside the tool's platform files)
+#    includes an operating-system header;
+#  - a file outside src/api includes the public header;
+#  - the public header names a code that src/api/result_codes_check.cpp
+#    does not hold against the code table of src/base.
+cmake_minimum_required(VERSION 3.20)
+
+set(level_platform 0)
+set(level_base 1)
+set(level_log 1)
+set(level_sinks 2)
+set(level_tempfiles 2)
+set(level_codecs 3)
+set(level_headers 3)
+set(level_words 3)
+set(level_entity 4)
+set(level_api 5)
+
+set(os_headers "windows\\.h|win[a-z0-9]*\\.h|objbase\\.h|mlang\\.h|shlwapi\\.h|shlobj\\.h|io\\.h|direct\\.h|unistd\\.h|fcntl\\.h|sys/[a-z_/]+\\.h|dirent\\.h|pthread\\.h|dlfcn\\.h|iconv\\.h|langinfo\\.h|termios\\.h|poll\\.h|signal\\.h|pwd\\.h")
+
+set(problems "")
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp
+     ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
+foreach(source IN LISTS sources)
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  string(REGEX MATCH "^src/([a-z]+)/" in_src "${source}")
+  set(room "${CMAKE_MATCH_1}")
+  set(platform_file FALSE)
+  if(source MATCHES "^src/platform/" OR source MATCHES "^tools/[^/]+/(os_services[^/]*|[^/]*_(posix|win32))\\.(cpp|h)$")
+    set(platform_file TRUE)
+  endif()
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")
+    if(NOT platform_file AND header MATCHES "^(${os_headers})$")
+      string(APPEND problems "  ${source}: operating-system header <${header}>\n")
+    endif()
+    if(in_src AND header MATCHES "^([a-z]+)/")
+      set(target "${CMAKE_MATCH_1}")
+      if(target STREQUAL "qvmime" AND NOT room STREQUAL "api")
+        string(APPEND problems "  ${source}: the public header outside src/api\n")
+      elseif(DEFINED level_${target} AND DEFINED level_${room})
+        if(level_${target} GREATER level_${room})
+          string(APPEND problems "  ${source}: includes ${header} of a higher room\n")
+        endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+file(STRINGS ${SOURCE_DIR}/include/qvmime/qvmime.h defines REGEX "^#define (MIMELIB_[ES]_|QVMIME_ERROR_)[A-Z_]+ ")
+file(READ ${SOURCE_DIR}/src/api/result_codes_check.cpp checked)
+foreach(define IN LISTS defines)
+  string(REGEX REPLACE "^#define ([A-Z_]+) .*" "\\1" name "${define}")
+  string(FIND "${checked}" "== ${name})" at)
+  if(at EQUAL -1)
+    string(APPEND problems "  include/qvmime/qvmime.h: ${name} is not in the code table of src/base\n")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "The rooms are out of order:\n${problems}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files in order")
