@@ -105,9 +105,46 @@ inline void StoreGroupBytes(uint32_t bits, uint8_t* out) {
     return groups;
 }
 
-bool HasBlockDecoder() {
+bool HasVectorUnit() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
+}
+
+// Encodes 24 bytes into 32 characters with the vector unit: 12 bytes in
+// each half, spread so that each group's four six-bit values get a byte
+// each, then turned into characters by an offset chosen by their range.
+// Reads 28 bytes at in.
+[[gnu::target("avx2")]] inline void EncodeBlock(const uint8_t* in, uint8_t* out) {
+    const __m256i text = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+    const __m256i spread = _mm256_shuffle_epi8(
+        text, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7,
+                               10, 9, 11, 10));
+    const __m256i first = _mm256_mulhi_epu16(_mm256_and_si256(spread, _mm256_set1_epi32(0x0FC0FC00)),
+                                             _mm256_set1_epi32(0x04000040));
+    const __m256i second = _mm256_mullo_epi16(_mm256_and_si256(spread, _mm256_set1_epi32(0x003F03F0)),
+                                              _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(first, second);
+    // 0-25 "A"-"Z", 26-51 "a"-"z", 52-61 digits, 62 "+", 63 "/".
+    const __m256i offsets = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, 65, 71,
+                                             -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+    range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25)));
+    const __m256i characters = _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), characters);
+}
+
+// Full lines (54 bytes each), their characters and CR LF.
+[[gnu::target("avx2")]] void EncodeFullLines(const uint8_t* in, uint8_t* out, uint32_t lines) {
+    for (uint32_t line = 0; line < lines; ++line, in += 54, out += 74) {
+        EncodeBlock(in, out);
+        EncodeBlock(in + 24, out + 32);
+        EncodeBase64Triple(in + 48, out + 64);
+        EncodeBase64Triple(in + 51, out + 68);
+        out[72] = '\r';
+        out[73] = '\n';
+    }
 }
 
 #endif
@@ -157,6 +194,18 @@ uint32_t Base64EncodeStream::Write(const uint8_t* data, uint32_t length, uint32_
             }
         }
     }
+#ifdef QVMIME_BASE64_BLOCKS
+    // Whole lines at once with the vector unit.
+    if (lineLength_ == 0 && static_cast<size_t>(stop - p) >= 54 && HasVectorUnit()) {
+        do {
+            EncodeFullLines(p, line_, 1);
+            p += 54;
+            if (const uint32_t code = next_->Write(line_, kLineLength + 2, 0); code != 0) {
+                return code;
+            }
+        } while (static_cast<size_t>(stop - p) >= 54);
+    }
+#endif
     // Whole groups straight into the line; the line length stays a multiple
     // of four, so the line fills up exactly at 72 characters.
     while (static_cast<size_t>(stop - p) >= kBytesPerGroup) {
@@ -213,6 +262,16 @@ HeldBase64Body::HeldBase64Body(const uint8_t* data, uint32_t length) : data_(dat
 void HeldBase64Body::MakeFront(uint8_t* out, uint32_t room) const {
     const uint8_t* in = data_;
     uint32_t left = length_;
+#ifdef QVMIME_BASE64_BLOCKS
+    if (HasVectorUnit()) {
+        const uint32_t lines = std::min(left / kLineBytes, room / kFullLineSize);
+        EncodeFullLines(in, out, lines);
+        in += kLineBytes * lines;
+        left -= kLineBytes * lines;
+        out += kFullLineSize * lines;
+        room -= kFullLineSize * lines;
+    }
+#endif
     while (left >= kLineBytes && room >= kFullLineSize) {
         EncodeFullLine(in, out);
         in += kLineBytes;
@@ -306,7 +365,7 @@ uint32_t Base64DecodeStream::DecodeRun(const uint8_t*& p, const uint8_t* stop) {
             const uint32_t fit = count + kBytesPerGroup <= kChunkSize - kBytesPerGroup
                                      ? (kChunkSize - kBytesPerGroup - count) / kBytesPerGroup
                                      : 0;
-            if (fit >= 8 && HasBlockDecoder()) {
+            if (fit >= 8 && HasVectorUnit()) {
                 StoreGroupBytes(held, out_ + count);
                 const uint32_t groups =
                     DecodeGroups(p, static_cast<size_t>(stop - p), out_ + count + kBytesPerGroup, fit);
