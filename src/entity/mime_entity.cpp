@@ -68,12 +68,8 @@ MIMEEntity::~MIMEEntity() {
     delete filePath_;
     filePath_ = nullptr;
     bufferData_ = nullptr;
-    if (savedOutput_ != nullptr) {
-        delete currentOutput_;
-        currentOutput_ = savedOutput_;
-        savedOutput_ = nullptr;
-    }
-    DestroySink(parseSink_);
+    bodyChain_.Reset(nullptr);
+    bodyOutput_.reset();
     // The folder goes first among the members, while the parts still live.
     // Only a folder made on disk can hold part files.
     if (temporaryFolder_.HoldsFolder()) ClosePartFiles();
