@@ -13,6 +13,7 @@
 //                        MessageWriter, one per encode)
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -128,7 +129,7 @@ public:
     DecodeTarget* decodeTarget() const { return decodeTarget_.get(); }
     uint32_t decodeKind() const { return decodeKind_; }
     void SetStream(MIMEStream* stream) { stream_ = stream; }
-    uint32_t refCount() const { return refCount_; }
+    uint32_t refCount() const { return refCount_.load(std::memory_order_relaxed); }
 
 protected:
     virtual ~MIMEEntity();  // reached by Release at 0
@@ -266,7 +267,9 @@ private:
     // Nesting depth below the message; a multipart deeper than the limit is
     // parsed as a leaf so that crafted input cannot exhaust the stack.
     uint32_t depth_ = 0;
-    uint32_t refCount_ = 1;
+    // Atomic, so that references to one tree may be taken and given back
+    // on several threads.
+    std::atomic<uint32_t> refCount_{1};
     uint32_t customData_ = 0;
 };
 
