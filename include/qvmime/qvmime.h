@@ -20,6 +20,18 @@
  *   14 (ERROR_OUTOFMEMORY) or the code it documents for the operation.
  * - Texts are 8-bit, NUL-terminated, in the ANSI code page (UTF-8 on Linux),
  *   except the 16-bit result of QVMIMEDecodeEncodedWords.
+ * - Threads: the entities of one tree (a message, its parts and the streams
+ *   that feed or read them) are used by one thread at a time; different
+ *   trees may be used on different threads at once. Reference counts are
+ *   atomic: references to one tree may be taken (QVMIMEGetPartEx) and given
+ *   back (QVMIMERelease) on several threads at once, but no other call on
+ *   that tree may overlap them. The exports that need no handle may run on
+ *   any thread at any time.
+ * - Callbacks: an export that runs the caller's callbacks (encoding to a
+ *   stream, decoding from a file, a buffer or pushes) holds the tree for its
+ *   duration, so a callback may give back the caller's last reference to
+ *   the entity, its message or the stream; the tree goes when the export
+ *   returns.
  *
  * Out-buffer convention for texts ("out text" below): the caller passes a
  * buffer (may be null) and a pointer to its size in characters, counting the
@@ -443,8 +455,10 @@ QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEDecodeMessageFromStream(QVMIME_HANDLE
  * part being encoded (the push with end set completes the part and resumes
  * the writer). Returns 0, 6 for an invalid handle, MIMELIB_S_PENDING when
  * the writer stops at the next stream-fed part, 170 when called from a
- * callback of the encode or decode it would feed, or an error code. The
- * last-error value is not set. */
+ * callback of the encode or decode it would feed, or an error code. After a
+ * push failed (a callback's code, a parser or writer error), every later
+ * push on the stream returns that code at once and consumes and delivers
+ * nothing. The last-error value is not set. */
 QVMIME_API QVMIME_U32 QVMIME_CALL QVMIMEWriteStream(QVMIME_STREAM stream, const void* data,
                                                     QVMIME_U32 length, QVMIME_U32 end);
 

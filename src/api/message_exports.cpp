@@ -2,6 +2,7 @@
 // to a caller's callback) and decode a message into one (from a file or
 // from memory, with the bodies going to files, memory or callbacks).
 #include "api/export_guard.h"
+#include "api/tree_hold.h"
 #include "entity/mime_entity.h"
 #include "qvmime/qvmime.h"
 
@@ -23,7 +24,7 @@ QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToBuffer(QVMIME_HANDLE handle, void* 
 
 QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE handle,
                                                     const MIMEEncodeCallbacks* callbacks) {
-    return RunEntityExport(handle, [&](MIMEEntity& entity) {
+    return RunCallbackExport(handle, [&](MIMEEntity& entity) {
         if (callbacks == nullptr) return Fail(QVMIME_ERROR_INVALID_PARAMETER);
         // The public and the internal callback forms are the same function
         // type; the structure is read now and not kept.
@@ -54,12 +55,12 @@ QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToStream(QVMIME_HANDLE handle,
 }
 
 QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromFile(QVMIME_HANDLE handle, const char* path) {
-    return RunEntityExport(handle, [&](MIMEEntity& entity) { return ResultOf(entity.DecodeFromFile(path)); });
+    return RunCallbackExport(handle, [&](MIMEEntity& entity) { return ResultOf(entity.DecodeFromFile(path)); });
 }
 
 QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageFromBuffer(QVMIME_HANDLE handle, const void* data,
                                                       QVMIME_U32 length) {
-    return RunEntityExport(handle, [&](MIMEEntity& entity) {
+    return RunCallbackExport(handle, [&](MIMEEntity& entity) {
         return ResultOf(entity.DecodeFromBuffer(static_cast<const uint8_t*>(data), length));
     });
 }

@@ -2,6 +2,7 @@
 // pushes (message text, or the body of a stream-fed part being encoded),
 // and releasing a stream.
 #include "api/export_guard.h"
+#include "api/tree_hold.h"
 #include "entity/mime_entity.h"
 #include "entity/mime_stream.h"
 #include "log/log.h"
@@ -35,6 +36,10 @@ QVMIME_U32 QVMIME_CALL QVMIMEWriteStream(QVMIME_STREAM handle, const void* data,
     const QVMIME_U32 code = RunGuardedQuietly<QVMIME_U32>(kOutOfMemory, [&]() -> QVMIME_U32 {
         MIMEStream* stream = StreamFromHandle(handle);
         if (stream == nullptr) return QVMIME_ERROR_INVALID_HANDLE;
+        // A callback may release the stream, its entity or the message: the
+        // tree stays until the push is done (the stream's Write touches
+        // nothing of the stream after the entity's work).
+        const TreeHold hold(stream->entity());
         return stream->Write(static_cast<const uint8_t*>(data), length, end);
     });
     keeper.Succeed();

@@ -1,12 +1,11 @@
-// Where decoded bodies go: the three decode-target operations and the
-// library's own callbacks behind the file and memory targets.
+// Where decoded bodies go: the three decode-target operations and the three
+// kinds of target.
 #include <memory>
 #include <new>
 
 #include "entity/mime_entity.h"
 #include "base/result_codes.h"
 #include "log/log.h"
-#include "platform/live_objects.h"
 #include "tempfiles/unique_names.h"
 
 namespace qvmime {
@@ -17,17 +16,21 @@ constexpr uint32_t kEventDecodeToFile = 120;
 constexpr uint32_t kEventDecodeToBuffer = 121;
 constexpr uint32_t kEventDecodeToStream = 122;
 
-MIMEEntity* LiveEntity(void* handle) {
-    if (!platform::IsLiveObject(handle, platform::LiveKind::kEntity)) return nullptr;
-    return static_cast<MIMEEntity*>(handle);
+// The file and memory targets hold nothing of their own: one of each serves
+// every tree, shared without an allocation (an empty owner that points at it).
+template <typename Target>
+std::shared_ptr<DecodeTarget> SharedTarget() {
+    static Target target;
+    return std::shared_ptr<DecodeTarget>(std::shared_ptr<DecodeTarget>(), &target);
 }
+
 
 }  // namespace
 
 uint32_t MIMEEntity::DecodeToFile(const char* folder) {
     // A decode or encode running on the tree keeps its target.
     if (InUse()) return codes::kBusy;
-    decodeTarget_ = DecodeCallbacks{&AcceptEntity, &OpenPartFile, &WritePartSink, this};
+    decodeTarget_ = SharedTarget<FileTarget>();
     if (folder != nullptr) {
         WideHeapString path(folder);
         // A caller's folder is never deleted by the library.
@@ -43,7 +46,7 @@ uint32_t MIMEEntity::DecodeToFile(const char* folder) {
 
 uint32_t MIMEEntity::DecodeToBuffer() {
     if (InUse()) return codes::kBusy;
-    decodeTarget_ = DecodeCallbacks{&AcceptEntity, &OpenPartMemory, &WritePartSink, this};
+    decodeTarget_ = SharedTarget<MemoryTarget>();
     decodeKind_ = kContentBuffer;
     if (!IsMultipart()) contentKind_ = kContentBuffer;
     log::Event(log::kTrace, kEventDecodeToBuffer);
@@ -52,18 +55,16 @@ uint32_t MIMEEntity::DecodeToBuffer() {
 
 uint32_t MIMEEntity::DecodeToStream(const DecodeCallbacks& callbacks) {
     if (InUse()) return codes::kBusy;
-    decodeTarget_ = callbacks;
+    decodeTarget_ = std::make_shared<CallbackTarget>(callbacks);
     decodeKind_ = kContentStream;
     if (!IsMultipart()) contentKind_ = kContentStream;
     log::Event(log::kTrace, kEventDecodeToStream);
     return 0;
 }
 
-uint32_t MIMEEntity::AcceptEntity(void* /*context*/, void* /*entity*/) { return 1; }
+bool FileTarget::Accept(MIMEEntity& /*entity*/) { return true; }
 
-uint32_t MIMEEntity::OpenPartFile(void* /*context*/, void* entity, void** partContext) {
-    MIMEEntity* part = LiveEntity(entity);
-    if (part == nullptr || partContext == nullptr) return 0;
+uint32_t FileTarget::Open(MIMEEntity& part, BodyOutput& out) {
     try {
         // The sink exists before the file, so that a file once made always
         // has an owner that closes it.
@@ -73,11 +74,10 @@ uint32_t MIMEEntity::OpenPartFile(void* /*context*/, void* entity, void** partCo
         // The file is created exclusively and written through the handle of
         // that create: it is never opened again by its path, so nothing put
         // in the folder meanwhile can redirect the body.
-        const uint32_t code = part->temporaryFolder_.NewTempFile(name, &file);
+        const uint32_t code = part.temporaryFolder_.NewTempFile(name, &file);
         if (code != 0) {
             // A folder without a free name is told apart from a refusal.
-            if (code == unique_names::kNoFreeName) part->openFailure_ = code;
-            return 0;
+            return code == unique_names::kNoFreeName ? code : codes::kCallbackRefused;
         }
         sink->Adopt(file);
         // A body file whose path the part cannot hold would stay behind
@@ -86,41 +86,54 @@ uint32_t MIMEEntity::OpenPartFile(void* /*context*/, void* entity, void** partCo
         if (path == nullptr || path->IsNull()) {
             sink->Close();
             platform::RemoveFile(name.text());
-            return 0;
+            return codes::kCallbackRefused;
         }
         // A part decoded again gets a new file; the old one stays in the folder.
-        if (part->partFileSink_ != nullptr) {
-            part->partFileSink_->Close();
-            delete part->partFileSink_;
+        if (part.partFileSink_ != nullptr) {
+            part.partFileSink_->Close();
+            delete part.partFileSink_;
         }
-        part->partFileSink_ = sink.release();
-        delete part->filePath_;
-        part->filePath_ = path.release();
-        *partContext = static_cast<MIMELibOutputStream*>(part->partFileSink_);
-        return 1;
-    } catch (const std::bad_alloc&) {
+        part.partFileSink_ = sink.release();
+        delete part.filePath_;
+        part.filePath_ = path.release();
+        // The part's content file: closed at the body's end, kept by the part.
+        out.stream = part.partFileSink_;
+        out.takesAnyCut = true;
         return 0;
+    } catch (const std::bad_alloc&) {
+        return codes::kCallbackRefused;
     }
 }
 
-uint32_t MIMEEntity::OpenPartMemory(void* /*context*/, void* entity, void** partContext) {
-    MIMEEntity* part = LiveEntity(entity);
-    if (part == nullptr || partContext == nullptr) return 0;
+bool MemoryTarget::Accept(MIMEEntity& /*entity*/) { return true; }
+
+uint32_t MemoryTarget::Open(MIMEEntity& part, BodyOutput& out) {
     auto* sink = new (std::nothrow) MIMELibBufferOutputStream();
-    if (sink == nullptr) return 0;
-    delete part->memorySink_;
-    part->memorySink_ = sink;
-    *partContext = static_cast<MIMELibOutputStream*>(sink);
-    return 1;
+    if (sink == nullptr) return codes::kCallbackRefused;
+    delete part.memorySink_;
+    part.memorySink_ = sink;
+    out.stream = sink;
+    out.takesAnyCut = true;
+    return 0;
 }
 
-uint32_t MIMEEntity::WritePartSink(void* partContext, void* /*entity*/, const uint8_t* data, uint32_t length,
-                                   uint32_t end) {
-    auto* sink = static_cast<MIMELibOutputStream*>(partContext);
-    if (sink == nullptr) return 0;
-    uint32_t code = sink->Write(data, length, end);
-    if (end != 0) sink->Close();
-    return code;
+bool CallbackTarget::Accept(MIMEEntity& entity) {
+    return callbacks_.onEntity == nullptr || callbacks_.onEntity(callbacks_.context, &entity) != 0;
+}
+
+uint32_t CallbackTarget::Open(MIMEEntity& part, BodyOutput& out) {
+    // Without an open callback the bodies are not delivered.
+    if (callbacks_.onOpenPart == nullptr) return 0;
+    void* partContext = nullptr;
+    if (callbacks_.onOpenPart(callbacks_.context, &part, &partContext) == 0) return codes::kCallbackRefused;
+    auto* sink = new (std::nothrow) QVMIMEStreamOutputStream();
+    if (sink == nullptr) return codes::kNotEnoughMemory;
+    out.owned.reset(sink);
+    sink->SetCallback(callbacks_.onWrite, partContext, &part);
+    out.stream = sink;
+    // The caller sees the pieces as the parser makes them.
+    out.takesAnyCut = false;
+    return 0;
 }
 
 }  // namespace qvmime

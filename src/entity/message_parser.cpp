@@ -121,8 +121,8 @@ uint32_t MIMEEntity::ParseBody(uint32_t& consumed) {
         }
         // A leaf, or a multipart entity without a boundary, whose text
         // reaches nothing.
-        if (currentOutput_ != nullptr && contentKind_ != kContentMultipart) {
-            code = currentOutput_->Write(current, remaining, 0);
+        if (bodyChain_.head() != nullptr && contentKind_ != kContentMultipart) {
+            code = bodyChain_.head()->Write(current, remaining, 0);
             if (code != 0) break;
         }
         parseBuffer_.Advance(remaining);
@@ -156,7 +156,7 @@ uint32_t MIMEEntity::StartBody() {
         if (!boundaryKnown_ || entityAnnounced_) return 0;
         log::Text(log::kTrace, kEventMultipartBody, boundary_.text());
         entityAnnounced_ = true;
-        if (decodeTarget_.onEntity != nullptr && decodeTarget_.onEntity(decodeTarget_.context, this) == 0) {
+        if (decodeTarget_ != nullptr && !decodeTarget_->Accept(*this)) {
             log::Event(log::kWarning, kEventCallbackRefused);
             return codes::kCallbackRefused;
         }
@@ -168,7 +168,7 @@ uint32_t MIMEEntity::StartBody() {
 uint32_t MIMEEntity::StartLeafBody() {
     log::Event(log::kTrace, kEventLeafBody);
     currentChild_ = this;
-    if (decodeTarget_.onEntity != nullptr && decodeTarget_.onEntity(decodeTarget_.context, this) == 0) {
+    if (decodeTarget_ != nullptr && !decodeTarget_->Accept(*this)) {
         log::Event(log::kWarning, kEventCallbackRefused);
         return codes::kCallbackRefused;
     }
@@ -176,48 +176,39 @@ uint32_t MIMEEntity::StartLeafBody() {
 }
 
 uint32_t MIMEEntity::OpenLeafOutput() {
-    if (decodeTarget_.onOpenPart != nullptr) {
-        void* partContext = nullptr;
-        openFailure_ = 0;
-        if (decodeTarget_.onOpenPart(decodeTarget_.context, this, &partContext) == 0) {
-            log::Event(log::kWarning, kEventCallbackRefused);
-            return openFailure_ != 0 ? openFailure_ : codes::kCallbackRefused;
+    bool takesAnyCut = false;
+    if (decodeTarget_ != nullptr) {
+        BodyOutput output;
+        const uint32_t code = decodeTarget_->Open(*this, output);
+        if (code != 0) {
+            if (code != codes::kNotEnoughMemory) log::Event(log::kWarning, kEventCallbackRefused);
+            return code;
         }
-        if (decodeTarget_.onWrite == &WritePartSink) {
-            // The library's own target: its part context is the part's sink,
-            // and the body's many small writes skip the callback.
-            directPartSink_ = static_cast<MIMELibOutputStream*>(partContext);
-            currentOutput_ = directPartSink_;
-        } else {
-            auto* sink = new (std::nothrow) QVMIMEStreamOutputStream();
-            if (sink == nullptr) return codes::kNotEnoughMemory;
-            sink->SetCallback(decodeTarget_.onWrite, partContext, this);
-            parseSink_ = sink;
-            currentOutput_ = sink;
-        }
+        bodyChain_.Reset(output.stream);
+        bodyOutput_ = std::move(output.owned);
+        takesAnyCut = output.takesAnyCut;
     }
+    MIMELibOutputStream* output = bodyChain_.sink();
     if (writeRaw_) {
         // The part's text as the library writes it; no decoding.
-        return currentOutput_ != nullptr ? headers_.Write(currentOutput_) : 0;
+        return output != nullptr ? headers_.Write(output) : 0;
     }
     MIMEField* field = headers_.FindField("Content-Transfer-Encoding");
     const char* encoding = field != nullptr ? field->GetValue() : nullptr;
     if (encoding == nullptr) return 0;
     log::Text(log::kTrace, kEventTransferEncoding, encoding);
-    if (currentOutput_ == nullptr) return 0;  // the body reaches nothing
-    MIMELibOutputStream* stage = nullptr;
+    if (output == nullptr) return 0;  // the body reaches nothing
+    std::unique_ptr<MIMELibOutputStream> stage;
     if (EncodingIs(encoding, "base64")) {
-        stage = new (std::nothrow) Base64DecodeStream(currentOutput_);
+        stage.reset(new (std::nothrow) Base64DecodeStream(output));
     } else if (EncodingIs(encoding, "quoted-printable")) {
-        // The library's own sinks take any cut alike: the decoder may gather.
-        const bool gather = directPartSink_ != nullptr;
-        stage = new (std::nothrow) MIMELibQuotedPrintableDecodeStream(currentOutput_, gather);
+        // An output that takes any cut alike lets the decoder gather.
+        stage.reset(new (std::nothrow) MIMELibQuotedPrintableDecodeStream(output, takesAnyCut));
     } else {
         return 0;  // any other encoding passes the body unchanged
     }
     if (stage == nullptr) return codes::kNotEnoughMemory;
-    savedOutput_ = currentOutput_;
-    currentOutput_ = stage;
+    bodyChain_.SetStage(std::move(stage));
     return 0;
 }
 
@@ -299,22 +290,16 @@ uint32_t MIMEEntity::EndParse() {
         if (code != 0) return code;
     }
     boundaryScanner_.DropWithheld();
-    if (currentOutput_ != nullptr) code = currentOutput_->Write(kNoBytes, 0, 1);
-    if (savedOutput_ != nullptr) {
-        delete currentOutput_;
-        currentOutput_ = savedOutput_;
-        savedOutput_ = nullptr;
+    if (bodyChain_.head() != nullptr) code = bodyChain_.Finish();
+    // The body's output is done with: one the part owns goes, its content's
+    // sink is closed.
+    MIMELibOutputStream* output = bodyChain_.sink();
+    bodyChain_.Reset(nullptr);
+    if (bodyOutput_ != nullptr) {
+        bodyOutput_.reset();
+    } else if (output != nullptr) {
+        output->Close();
     }
-    if (parseSink_ != nullptr) {
-        parseSink_->Close();
-        delete parseSink_;
-        parseSink_ = nullptr;
-    }
-    if (directPartSink_ != nullptr) {
-        directPartSink_->Close();
-        directPartSink_ = nullptr;
-    }
-    currentOutput_ = nullptr;
     if (code == 0) log::Event(log::kTrace, kEventParseEnded);
     return code;
 }
@@ -333,8 +318,8 @@ uint32_t MIMEEntity::EndAsLeaf() {
     log::Event(log::kTrace, kEventLeafBody);
     currentChild_ = this;
     code = OpenLeafOutput();
-    if (code != 0 || currentOutput_ == nullptr || text.empty()) return code;
-    return currentOutput_->Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    if (code != 0 || bodyChain_.head() == nullptr || text.empty()) return code;
+    return bodyChain_.head()->Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
 }
 
 }  // namespace qvmime

@@ -68,12 +68,8 @@ MIMEEntity::~MIMEEntity() {
     delete filePath_;
     filePath_ = nullptr;
     bufferData_ = nullptr;
-    if (savedOutput_ != nullptr) {
-        delete currentOutput_;
-        currentOutput_ = savedOutput_;
-        savedOutput_ = nullptr;
-    }
-    DestroySink(parseSink_);
+    bodyChain_.Reset(nullptr);
+    bodyOutput_.reset();
     // The folder goes first among the members, while the parts still live.
     // Only a folder made on disk can hold part files.
     if (temporaryFolder_.HoldsFolder()) ClosePartFiles();
@@ -117,12 +113,14 @@ void MIMEEntity::VisitTreeRecursively(TreeVisitor visit, const void* context) no
     }
 }
 
-uint32_t MIMEEntity::AddRef() { return ++refCount_; }
+uint32_t MIMEEntity::AddRef() { return refCount_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 uint32_t MIMEEntity::Release() {
-    if (--refCount_ != 0) return refCount_;
-    Destroy(this);
-    return 0;
+    // The thread that gives back the last reference sees every write of the
+    // others before it deletes.
+    const uint32_t left = refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) Destroy(this);
+    return left;
 }
 
 namespace {

@@ -13,18 +13,21 @@
 //                        MessageWriter, one per encode)
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "base/binary_data.h"
 #include "entity/boundary_scanner.h"
+#include "entity/decode_target.h"
 #include "entity/mime_body_parts.h"
 #include "entity/smart_buffer.h"
 #include "base/heap_string.h"
 #include "headers/mime_headers.h"
 #include "sinks/buffer_output_stream.h"
 #include "sinks/file_output_stream.h"
+#include "sinks/stage_chain.h"
 #include "sinks/stream_output_stream.h"
 #include "tempfiles/temporary_folder.h"
 
@@ -40,18 +43,6 @@ enum ContentKind : uint32_t {
     kContentBuffer = 2,
     kContentStream = 3,
     kContentMultipart = 4,
-};
-
-// Decode-target callbacks (the same forms as the public header's).
-using EntityCallback = uint32_t (*)(void* context, void* entity);
-using OpenPartCallback = uint32_t (*)(void* context, void* entity, void** partContext);
-
-// The caller's decode callbacks as the entity keeps them.
-struct DecodeCallbacks {
-    EntityCallback onEntity = nullptr;
-    OpenPartCallback onOpenPart = nullptr;
-    WriteCallback onWrite = nullptr;
-    void* context = nullptr;
 };
 
 class MIMEEntity {
@@ -126,18 +117,6 @@ public:
     // to make a cycle).
     bool Contains(const MIMEEntity* part);
 
-    // The library's decode targets (DecodeToFile, DecodeToBuffer). entity is
-    // a part's handle; it must name a live entity.
-    static uint32_t AcceptEntity(void* context, void* entity);
-    // A new file in the part's temporary folder becomes its file sink, its
-    // file path and the part context. 0 (refused) when none can be made.
-    static uint32_t OpenPartFile(void* context, void* entity, void** partContext);
-    // A new memory sink becomes the part's body and the part context.
-    static uint32_t OpenPartMemory(void* context, void* entity, void** partContext);
-    // Writes to the sink given as the part context; closes it at the end flag.
-    static uint32_t WritePartSink(void* partContext, void* entity, const uint8_t* data, uint32_t length,
-                                  uint32_t end);
-
     MIMEHeaders& headers() { return headers_; }
     MIMEBodyParts& bodyParts() { return bodyParts_; }
     TemporaryFolder& temporaryFolder() { return temporaryFolder_; }
@@ -146,10 +125,11 @@ public:
     const HeapString* contentFilePath() const { return filePath_; }
     MIMEStream* stream() const { return stream_; }
     MIMEBodyParts* parentList() const { return parentList_; }
-    const DecodeCallbacks& decodeTarget() const { return decodeTarget_; }
+    // Where decoded bodies go (shared by the entities of a tree); null: none.
+    DecodeTarget* decodeTarget() const { return decodeTarget_.get(); }
     uint32_t decodeKind() const { return decodeKind_; }
     void SetStream(MIMEStream* stream) { stream_ = stream; }
-    uint32_t refCount() const { return refCount_; }
+    uint32_t refCount() const { return refCount_.load(std::memory_order_relaxed); }
 
 protected:
     virtual ~MIMEEntity();  // reached by Release at 0
@@ -185,6 +165,9 @@ private:
     MIMEEntity* AppendEmptyPart();
 
     friend class MessageWriter;
+    friend class FileTarget;
+    friend class MemoryTarget;
+    friend class CallbackTarget;
     // Marks the entity busy for the life of the scope.
     class BusyScope {
     public:
@@ -258,19 +241,12 @@ private:
     MessageWriter* pendingWriter_ = nullptr;
     // Encodes and decodes running on this entity.
     uint32_t busy_ = 0;
-    MIMELibOutputStream* currentOutput_ = nullptr;
-    MIMELibOutputStream* savedOutput_ = nullptr;
-    // The part's own callback sink while it is parsed (owned; destroyed at
-    // the end call).
-    QVMIMEStreamOutputStream* parseSink_ = nullptr;
-    // With the library's own decode targets the body goes straight to the
-    // part's sink (not owned), closed at the end call as the target's write
-    // callback would close it.
-    MIMELibOutputStream* directPartSink_ = nullptr;
-    DecodeCallbacks decodeTarget_;
-    // The code a refusal of the library's own open callback reports instead
-    // of MIMELIB_E_CALLBACK_REFUSED (0: none).
-    uint32_t openFailure_ = 0;
+    // The body being parsed: its decoding stage in front of the output the
+    // decode target opened for it, and that output while the body lasts
+    // (owned when the target made it for this body alone).
+    StageChain bodyChain_;
+    OwnedOutputStream bodyOutput_;
+    std::shared_ptr<DecodeTarget> decodeTarget_;
     bool entityAnnounced_ = false;
     MIMEEntity* currentChild_ = nullptr;
     MIMELibBufferOutputStream* rawCapture_ = nullptr;
@@ -291,7 +267,9 @@ private:
     // Nesting depth below the message; a multipart deeper than the limit is
     // parsed as a leaf so that crafted input cannot exhaust the stack.
     uint32_t depth_ = 0;
-    uint32_t refCount_ = 1;
+    // Atomic, so that references to one tree may be taken and given back
+    // on several threads.
+    std::atomic<uint32_t> refCount_{1};
     uint32_t customData_ = 0;
 };
 

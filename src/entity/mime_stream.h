@@ -25,7 +25,9 @@ public:
     MIMEStream& operator=(const MIMEStream&) = delete;
 
     // Decode mode: the entity's ParseData; add-part mode: its WritePartData.
-    // No entity: 0.
+    // No entity: 0. After a push failed (any code but 0 and
+    // MIMELIB_S_PENDING), every later push returns that code at once and
+    // consumes and delivers nothing.
     [[nodiscard]] virtual uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end);
 
     // Moves the stream to another entity: a reference on the new one is taken
@@ -36,8 +38,17 @@ public:
     uint32_t mode() const { return mode_; }
 
 private:
+    // One running Write; the destructor tells every running one (a push
+    // from inside a callback nests) that the stream is gone.
+    struct RunningWrite {
+        bool alive;
+        RunningWrite* outer;
+    };
+
     MIMEEntity* entity_;
     uint32_t mode_;
+    uint32_t failure_ = 0;
+    RunningWrite* running_ = nullptr;
 };
 
 }  // namespace qvmime

@@ -36,6 +36,12 @@ public:
     [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, bool last) {
         return head()->Write(data, length, last && stage_ != nullptr ? 1 : 0);
     }
+    // The end of everything that goes to the sink: one empty write with the
+    // end flag to the head, which a stage passes on after its last bytes.
+    [[nodiscard]] uint32_t Finish() {
+        static constexpr uint8_t kNoBytes[1] = {0};
+        return head()->Write(kNoBytes, 0, 1);
+    }
 
 private:
     MIMELibOutputStream* sink_ = nullptr;

@@ -55,42 +55,34 @@ TEST(DecodeTargetsTest, CallersFolderIsCreatedAndNeverDeleted) {
     ASSERT_EQ(entity->DecodeToFile(folder.string().c_str()), 0u);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_FALSE(entity->temporaryFolder().IsOwned());
-    void* context = nullptr;
-    ASSERT_EQ(MIMEEntity::OpenPartFile(entity, entity, &context), 1u);
+    BodyOutput body;
+    ASSERT_EQ(entity->decodeTarget()->Open(*entity, body), 0u);
     entity->Release();
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_FALSE(fs::is_empty(folder));
 }
 
-TEST(DecodeTargetsTest, OpenPartFileMakesAFileInThePartsFolderThatTheSinkFills) {
+TEST(DecodeTargetsTest, FileTargetMakesAFileInThePartsFolderThatItsOutputFills) {
     EntityRef message;
     message->DecodeToFile(nullptr);
     EntityRef part(new MIMEEntity(*message.get()));
-    void* context = nullptr;
-    ASSERT_EQ(message->decodeTarget().onOpenPart(message->decodeTarget().context, part.get(), &context), 1u);
+    DecodeTarget* target = message->decodeTarget();
+    ASSERT_EQ(part->decodeTarget(), target);
+    BodyOutput body;
+    ASSERT_EQ(target->Open(*part.get(), body), 0u);
+    EXPECT_TRUE(body.takesAnyCut);
+    EXPECT_EQ(body.owned, nullptr) << "the file is the part's content";
     char path[260];
     ASSERT_TRUE(part->GetContentFileName(path));
     fs::path file(path);
     EXPECT_EQ(file.parent_path(), fs::path(FolderOf(message.get())));
     EXPECT_EQ(file.filename().string().rfind("qv", 0), 0u) << file;
-    const std::string body = "decoded body";
-    ASSERT_EQ(message->decodeTarget().onWrite(context, part.get(), Bytes(body), 6, 0), 0u);
-    ASSERT_EQ(message->decodeTarget().onWrite(context, part.get(), Bytes(body) + 6, 6, 1), 0u);
-    EXPECT_EQ(ReadFile(path), body);
-    EXPECT_EQ(message->decodeTarget().onEntity(message->decodeTarget().context, part.get()), 1u);
-}
-
-TEST(DecodeTargetsTest, LibraryCallbacksRefuseAnEntityThatIsNotLive) {
-    auto* gone = new MIMEEntity();
-    gone->Release();
-    int notAnEntity = 0;
-    void* context = nullptr;
-    for (void* handle : {static_cast<void*>(gone), static_cast<void*>(&notAnEntity), static_cast<void*>(nullptr)}) {
-        EXPECT_EQ(MIMEEntity::OpenPartFile(nullptr, handle, &context), 0u);
-        EXPECT_EQ(MIMEEntity::OpenPartMemory(nullptr, handle, &context), 0u);
-    }
-    EXPECT_EQ(context, nullptr);
-    EXPECT_EQ(MIMEEntity::WritePartSink(nullptr, nullptr, Bytes("x"), 1, 1), 0u);
+    const std::string text = "decoded body";
+    ASSERT_EQ(body.stream->Write(Bytes(text), 6, 0), 0u);
+    ASSERT_EQ(body.stream->Write(Bytes(text) + 6, 6, 1), 0u);
+    body.stream->Close();
+    EXPECT_EQ(ReadFile(path), text);
+    EXPECT_TRUE(target->Accept(*part.get()));
 }
 
 TEST(DecodeTargetsTest, DecodingFailsWhenNoPartFileCanBeMade) {
@@ -115,9 +107,15 @@ TEST(DecodeTargetsTest, DecodeToStreamKeepsTheCallersCallbacks) {
     callbacks.context = &context;
     ASSERT_EQ(entity->DecodeToStream(callbacks), 0u);
     EXPECT_EQ(entity->GetContentKind(), kContentStream);
-    EXPECT_EQ(entity->decodeTarget().onEntity, callbacks.onEntity);
-    EXPECT_EQ(entity->decodeTarget().onOpenPart, nullptr);
-    EXPECT_EQ(entity->decodeTarget().context, &context);
+    auto* target = dynamic_cast<CallbackTarget*>(entity->decodeTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->callbacks().onEntity, callbacks.onEntity);
+    EXPECT_EQ(target->callbacks().onOpenPart, nullptr);
+    EXPECT_EQ(target->callbacks().context, &context);
+    // Without an open callback no body is delivered, and none refused.
+    BodyOutput body;
+    EXPECT_EQ(target->Open(*entity.get(), body), 0u);
+    EXPECT_EQ(body.stream, nullptr);
 }
 
 TEST(DecodeTargetsTest, APartOutlivingItsMessageElsewhereNeverDeletesTheMessagesFolder) {

@@ -100,8 +100,7 @@ TEST(MIMEEntityTest, DerivedEntityTakesDecodeKindAndTargetButNoHeadersNorFolderO
     EXPECT_EQ(derived->GetHeaderCount(), 0u);
     EXPECT_EQ(derived->GetCustomData(), 0u);
     EXPECT_EQ(derived->refCount(), 1u);
-    EXPECT_EQ(derived->decodeTarget().onOpenPart, message->decodeTarget().onOpenPart);
-    EXPECT_EQ(derived->decodeTarget().context, message->decodeTarget().context);
+    EXPECT_EQ(derived->decodeTarget(), message->decodeTarget());
     uint32_t length = 0;
     EXPECT_TRUE(derived->GetRawCapture(nullptr, &length));  // a capture of its own
     EXPECT_EQ(length, 0u);
@@ -193,9 +192,9 @@ TEST(MIMEEntityTest, GetContentToBufferCopiesADecodedBodyAndReportsTheBytesCopie
     entity->DecodeToBuffer();
     uint32_t length = 0;
     EXPECT_FALSE(entity->GetContentToBuffer(nullptr, &length));  // nothing decoded yet
-    void* context = nullptr;
-    ASSERT_EQ(MIMEEntity::OpenPartMemory(entity.get(), entity.get(), &context), 1u);
-    ASSERT_EQ(MIMEEntity::WritePartSink(context, entity.get(), kData, 10, 1), 0u);
+    BodyOutput body;
+    ASSERT_EQ(entity->decodeTarget()->Open(*entity.get(), body), 0u);
+    ASSERT_EQ(body.stream->Write(kData, 10, 1), 0u);
     uint8_t out[4] = {};
     length = 4;
     ASSERT_TRUE(entity->GetContentToBuffer(out, &length));

@@ -41,8 +41,7 @@ public:
                 ReportBadInput(inputName_, "part " + part.path + " is " + part.type + ", not text");
                 return kCodeNotText;
             }
-            std::optional<uint32_t> index = FindFieldIndex(part.entity, "Content-Type");
-            if (index) charset_ = DecodedParameter(ReadParameters(part.entity, *index), "charset");
+            charset_ = DecodedParameter(part.entity, "Content-Type", "charset");
         }
         return 0;
     }
@@ -60,7 +59,7 @@ public:
         if (!writing_) return 0;
         writing_ = false;
         if (!asText_) return 0;
-        std::string utf8 = CharsetBytesToUtf8(text_, charset_);
+        std::string utf8 = TextBodyToUtf8(text_, charset_);
         text_.clear();
         return WriteOut(utf8.data(), utf8.size());
     }

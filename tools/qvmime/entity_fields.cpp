@@ -1,77 +1,31 @@
 #include "entity_fields.h"
 
+#include "qvmime/qvmime_util.h"
 #include "text_encoding.h"
 
 namespace qvmime::tool {
-namespace {
-
-// A text received by the out-buffer convention: size queried, then copied.
-struct OutText {
-    std::vector<char> buffer;
-    QVMIME_U32 length = 0;
-
-    char* Data() { return buffer.empty() ? nullptr : buffer.data(); }
-    void Allocate() {
-        buffer.assign(length + 1u, '\0');
-    }
-    std::string Text() const { return buffer.empty() ? std::string() : std::string(buffer.data()); }
-};
-
-}  // namespace
-
 std::vector<HeaderField> ReadHeaderFields(QVMIME_HANDLE entity) {
     std::vector<HeaderField> fields;
-    QVMIME_U32 count = 0;
-    if (!QVMIMEGetContentHeaderCount(entity, &count)) return fields;
-    for (QVMIME_U32 i = 0; i < count; ++i) {
-        OutText name, value;
-        if (!QVMIMEGetContentHeader(entity, i, nullptr, &name.length, nullptr, &value.length)) continue;
-        name.Allocate();
-        value.Allocate();
-        if (!QVMIMEGetContentHeader(entity, i, name.Data(), &name.length, value.Data(), &value.length)) continue;
-        fields.push_back({name.Text(), value.Text()});
-    }
+    if (util::ReadHeaderFields(entity, &fields) != 0) fields.clear();
     return fields;
 }
 
 std::vector<Parameter> ReadParameters(QVMIME_HANDLE entity, uint32_t fieldIndex) {
     std::vector<Parameter> parameters;
-    QVMIME_U32 count = 0;
-    if (!QVMIMEGetContentHeaderParamCount(entity, fieldIndex, &count)) return parameters;
-    for (QVMIME_U32 i = 0; i < count; ++i) {
-        OutText name, value, charset, language;
-        if (!QVMIMEGetContentHeaderParamEx(entity, fieldIndex, i, nullptr, &name.length, nullptr, &value.length,
-                                           nullptr, &charset.length, nullptr, &language.length)) {
-            continue;
-        }
-        name.Allocate();
-        value.Allocate();
-        charset.Allocate();
-        language.Allocate();
-        if (!QVMIMEGetContentHeaderParamEx(entity, fieldIndex, i, name.Data(), &name.length, value.Data(),
-                                           &value.length, charset.Data(), &charset.length, language.Data(),
-                                           &language.length)) {
-            continue;
-        }
-        parameters.push_back({name.Text(), value.Text(), charset.Text(), language.Text()});
-    }
+    if (util::ReadParameters(entity, fieldIndex, &parameters) != 0) parameters.clear();
     return parameters;
 }
 
 std::optional<uint32_t> FindFieldIndex(QVMIME_HANDLE entity, const char* name) {
-    std::vector<HeaderField> fields = ReadHeaderFields(entity);
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (EqualsIgnoringCase(TrimSpace(fields[i].name), name)) return static_cast<uint32_t>(i);
-    }
-    return std::nullopt;
+    std::optional<uint32_t> index;
+    if (util::FindField(entity, name, &index) != 0) index.reset();
+    return index;
 }
 
 std::optional<std::string> FieldValue(QVMIME_HANDLE entity, const char* name) {
-    OutText value;
-    if (!QVMIMEGetContentHeaderValueEx(entity, name, nullptr, &value.length)) return std::nullopt;
-    value.Allocate();
-    if (!QVMIMEGetContentHeaderValueEx(entity, name, value.Data(), &value.length)) return std::nullopt;
-    return std::string(TrimSpace(value.Text()));
+    std::optional<std::string> value;
+    if (util::ReadFieldValue(entity, name, &value) != 0) value.reset();
+    return value;
 }
 
 std::string DefaultPartType(const std::string& parentType) {
@@ -81,7 +35,13 @@ std::string DefaultPartType(const std::string& parentType) {
 std::string MediaTypeOf(QVMIME_HANDLE entity, const std::string& defaultType) {
     std::optional<std::string> type = FieldValue(entity, "Content-Type");
     if (!type || type->empty()) return defaultType;
-    return AsciiLower(*type);
+    std::string major = ReadOutText([&](char* out, QVMIME_U32* length) {
+        return QVMIMEUtilGetMediaType(entity, out, length, nullptr, nullptr);
+    });
+    std::string minor = ReadOutText([&](char* out, QVMIME_U32* length) {
+        return QVMIMEUtilGetMediaType(entity, nullptr, nullptr, out, length);
+    });
+    return major + "/" + minor;
 }
 
 std::string TransferEncodingOf(QVMIME_HANDLE entity) {
@@ -91,13 +51,8 @@ std::string TransferEncodingOf(QVMIME_HANDLE entity) {
 }
 
 bool IsMultipartEntity(QVMIME_HANDLE entity) {
-    QVMIME_HANDLE first = QVMIMEGetPartEx(entity, 0);
-    if (first != nullptr) {
-        QVMIMERelease(first);
-        return true;
-    }
-    // A multipart entity without parts answers "no part", a leaf "not multipart".
-    return QVMIMEGetLastError() == MIMELIB_E_NO_PART;
+    QVMIME_U32 multipart = 0;
+    return QVMIMEUtilIsMultipart(entity, &multipart) && multipart != 0;
 }
 
 std::vector<QVMIME_HANDLE> PartsOf(QVMIME_HANDLE entity) {

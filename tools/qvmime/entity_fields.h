@@ -1,5 +1,5 @@
 // Reading an entity's header fields and parameters through the public
-// interface, with the size-query-then-copy dance done once here.
+// interface (the companion library's reader, shared with the tool).
 #ifndef QVMIME_TOOLS_QVMIME_ENTITY_FIELDS_H
 #define QVMIME_TOOLS_QVMIME_ENTITY_FIELDS_H
 
@@ -8,21 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "entity_reader.h"
 #include "qvmime/qvmime.h"
 
 namespace qvmime::tool {
 
-struct HeaderField {
-    std::string name;
-    std::string value;  // without parameters, as the library holds it
-};
+// A text read by the out-buffer convention: query(buffer, &length) is asked
+// for the size, then for the text. Empty when either call fails.
+template <typename Query>
+std::string ReadOutText(Query query) {
+    QVMIME_U32 length = 0;
+    if (!query(nullptr, &length) || length == 0) return std::string();
+    std::vector<char> buffer(length, '\0');
+    if (!query(buffer.data(), &length)) return std::string();
+    return std::string(buffer.data(), length - 1);
+}
 
-struct Parameter {
-    std::string name;  // without the "*" of the extended form
-    std::string value;
-    std::string charset;
-    std::string language;
-};
+using HeaderField = util::HeaderField;
+using Parameter = util::Parameter;
 
 // Every header field of the entity, in order.
 std::vector<HeaderField> ReadHeaderFields(QVMIME_HANDLE entity);
@@ -41,7 +44,8 @@ std::optional<std::string> FieldValue(QVMIME_HANDLE entity, const char* name);
 std::string DefaultPartType(const std::string& parentType);
 
 // The entity's media type in lower case (defaultType when it has no
-// Content-Type field) and transfer encoding ("7bit" when none).
+// Content-Type field, text/plain when it has no usable one) and transfer
+// encoding ("7bit" when none).
 std::string MediaTypeOf(QVMIME_HANDLE entity, const std::string& defaultType);
 std::string TransferEncodingOf(QVMIME_HANDLE entity);
 

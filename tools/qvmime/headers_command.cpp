@@ -48,7 +48,7 @@ void PrintFields(QVMIME_HANDLE entity) {
                 line += "=\"" + Printable(parameter.value) + "\"";
             }
             PrintLine(line);
-            std::string decoded = DecodedParameter({parameter}, parameter.name);
+            std::string decoded = DecodedParameter(entity, fields[i].name, parameter.name);
             PrintDecoded(parameter.value, decoded, "      ");
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "text_encoding.h"
+#include "utf8_text.h"
 
 namespace qvmime::tool {
 
@@ -85,7 +86,7 @@ std::string JsonWriter::Quote(std::string_view text) {
     size_t position = 0;
     while (position < text.size()) {
         size_t start = position;
-        int32_t codePoint = NextCodePoint(text, &position);
+        int32_t codePoint = util::NextCodePoint(text, &position);
         if (codePoint < 0) {
             quoted += "\\ufffd";
         } else if (codePoint == '"') {

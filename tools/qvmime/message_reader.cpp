@@ -93,20 +93,21 @@ int ReadMessages(const std::string& path, MailboxMode mode, MessageHandler* hand
     if (code != 0) return ReportReadFailure(name, path, code);
 
     ProgressLine progress("reading", name, input.Size());
-    std::vector<char> buffer(kReadPieceSize);
+    // Left uninitialised: a small message touches only the pages it fills.
+    std::unique_ptr<char[]> buffer(new char[kReadPieceSize]);
     std::unique_ptr<MessageFeeder> feeder;
     std::unique_ptr<MailboxSplitter> splitter;
     uint64_t total = 0;
     for (;;) {
         size_t count = 0;
-        code = input.Read(buffer.data(), buffer.size(), &count);
+        code = input.Read(buffer.get(), kReadPieceSize, &count);
         if (code != 0) break;
         if (feeder == nullptr && count > 0) {
             // A mailbox shows itself in its first bytes; a first read may be
             // shorter than those only at the end of the input.
             bool isMailbox = mode == MailboxMode::kAlways ||
                              (mode == MailboxMode::kDetect && count >= kMailboxStartLength &&
-                              std::string(buffer.data(), kMailboxStartLength) == kMailboxStart);
+                              std::string(buffer.get(), kMailboxStartLength) == kMailboxStart);
             feeder = std::make_unique<MessageFeeder>(handler, name, isMailbox);
             if (isMailbox) splitter = std::make_unique<MailboxSplitter>(feeder.get());
         }
@@ -122,10 +123,10 @@ int ReadMessages(const std::string& path, MailboxMode mode, MessageHandler* hand
             break;
         }
         if (splitter != nullptr) {
-            stop = splitter->Feed(buffer.data(), count);
+            stop = splitter->Feed(buffer.get(), count);
         } else {
             if (feeder->Count() == 0) stop = feeder->StartMessage();
-            if (stop == 0) stop = feeder->MessageBytes(buffer.data(), count);
+            if (stop == 0) stop = feeder->MessageBytes(buffer.get(), count);
         }
         if (stop != 0) break;
     }

@@ -17,7 +17,6 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -267,24 +266,6 @@ std::string UniqueToken() {
     return std::string(text) + "." + std::to_string(device());
 }
 
-bool ConvertFromUtf8(const std::string& text, const std::string&, uint32_t codePage, std::string* out) {
-    out->clear();
-    if (text.empty()) return true;
-    if (codePage == 0) return false;
-    std::wstring wide = Widen(text);
-    BOOL lossy = FALSE;
-    // Code pages such as UTF-7 and the ISO-2022 family refuse the lossy flag.
-    BOOL* lossyFlag = codePage == 65000 || codePage == 65001 || (codePage >= 50220 && codePage <= 50229)
-                          ? nullptr : &lossy;
-    int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                   nullptr, lossyFlag);
-    if (size <= 0 || lossy) return false;
-    out->resize(static_cast<size_t>(size));
-    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out->data(), size, nullptr,
-                        nullptr);
-    return true;
-}
-
 #else
 
 namespace {
@@ -442,25 +423,6 @@ std::string UniqueToken() {
     std::random_device device;
     return std::to_string(static_cast<long long>(now.tv_sec)) + "." + std::to_string(now.tv_usec) + "." +
            std::to_string(getpid()) + "." + std::to_string(device());
-}
-
-bool ConvertFromUtf8(const std::string& text, const std::string& charset, uint32_t, std::string* out) {
-    out->clear();
-    iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string input = text;
-    char* in = input.data();
-    size_t inLeft = input.size();
-    std::string buffer(input.size() * 8 + 16, '\0');
-    char* outPointer = buffer.data();
-    size_t outLeft = buffer.size();
-    bool ok = iconv(converter, &in, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1) &&
-              iconv(converter, nullptr, nullptr, &outPointer, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(converter);
-    if (!ok) return false;
-    buffer.resize(buffer.size() - outLeft);
-    *out = buffer;
-    return true;
 }
 
 #endif

@@ -114,12 +114,6 @@ std::string LocalMessageDate();
 // A text that differs between runs and processes, for unique identifiers.
 std::string UniqueToken();
 
-// Converts UTF-8 text into a character set, named (used on Linux) and as a
-// Windows code page (used on Windows; 0 when unknown). Returns false when the
-// character set is unknown or a character has no form in it.
-bool ConvertFromUtf8(const std::string& text, const std::string& charset, uint32_t codePage,
-                     std::string* out);
-
 }  // namespace qvmime::tool
 
 #endif

@@ -3,58 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "entity_fields.h"
 #include "os_services.h"
 #include "qvmime/qvmime.h"
+#include "qvmime/qvmime_util.h"
 #include "text_encoding.h"
 
 namespace qvmime::tool {
 namespace {
-
-struct CodeName {
-    uint32_t code;
-    const char* words;
-};
-
-const CodeName kCodeNames[] = {
-    {2, "file not found"},
-    {3, "path not found"},
-    {4, "too many open files"},
-    {5, "access denied"},
-    {6, "invalid handle"},
-    {8, "not enough memory"},
-    {14, "out of memory"},
-    {19, "medium is write-protected"},
-    {31, "device failure"},
-    {32, "file in use"},
-    {80, "file exists"},
-    {87, "invalid parameter"},
-    {110, "cannot open the file"},
-    {112, "disk full"},
-    {120, "not implemented"},
-    {123, "invalid name"},
-    {183, "file exists"},
-    {206, "name too long"},
-    {234, "more data"},
-    {MIMELIB_E_NO_MEMORY, "cannot make a handle"},
-    {MIMELIB_E_SET_HEADER, "cannot set a header field"},
-    {MIMELIB_E_NO_HEADER, "no such header field"},
-    {MIMELIB_E_NO_PARAM, "no such parameter"},
-    {MIMELIB_E_SET_PARAM, "cannot set a parameter"},
-    {MIMELIB_E_WRITE_HEADERS, "cannot write a header block"},
-    {MIMELIB_E_NO_BOUNDARY, "multipart content type without boundary"},
-    {MIMELIB_E_NO_CONTENT_TYPE, "multipart entity without content type"},
-    {MIMELIB_S_PENDING, "waiting for part data"},
-    {MIMELIB_E_CALLBACK_REFUSED, "refused by a callback"},
-    {MIMELIB_E_NO_CHARSET, "no character set for the code page"},
-    {MIMELIB_E_NO_PART, "no such part"},
-    {MIMELIB_E_ADD_PART, "cannot add a part"},
-    {MIMELIB_E_NOT_MULTIPART, "not multipart"},
-    {MIMELIB_E_PART_IS_STREAM, "content is a stream"},
-    {MIMELIB_E_PART_IS_BUFFER, "content is in memory"},
-    {MIMELIB_E_PART_IS_FILE, "content is in a file"},
-    {MIMELIB_E_PART_IS_MULTIPART, "entity is multipart"},
-    {MIMELIB_E_NO_CONTENT, "no content"},
-};
 
 // Codes up to this value are shown in decimal, larger ones in hexadecimal.
 constexpr uint32_t kLargestDecimalCode = 0xFFFF;
@@ -77,20 +33,18 @@ std::string FileInPath(const std::string& path) {
 }  // namespace
 
 std::string CodeInWords(uint32_t code) {
-    const char* words = "error";
-    for (const CodeName& name : kCodeNames) {
-        if (name.code == code) {
-            words = name.words;
-            break;
-        }
-    }
+    std::string words = ReadOutText([&](char* out, QVMIME_U32* length) {
+        return QVMIMEUtilGetErrorText(code, out, length);
+    });
+    // A code without a text of its own reads "error N": the number follows anyway.
+    if (words.empty() || words.compare(0, 6, "error ") == 0) words = "error";
     char number[32];
     if (code <= kLargestDecimalCode) {
         std::snprintf(number, sizeof number, "%u", code);
     } else {
         std::snprintf(number, sizeof number, "0x%08X", code);
     }
-    return std::string(words) + " (" + number + ")";
+    return words + " (" + number + ")";
 }
 
 int ReportFailure(const std::string& action, const std::string& subject, uint32_t code) {

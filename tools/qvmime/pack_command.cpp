@@ -13,6 +13,7 @@
 #include "output.h"
 #include "progress_line.h"
 #include "qvmime/qvmime.h"
+#include "qvmime/qvmime_util.h"
 #include "text_encoding.h"
 #include "text_scan.h"
 
@@ -75,15 +76,6 @@ struct Leaf {
     std::string contentId;    // with its angle brackets, or ""
     bool canonicalLineEnds = false;
 };
-
-// Whether a file name can stand in a plain (quoted) parameter and come back
-// unchanged: printable ASCII without quote, backslash or semicolon (which
-// the parameter reader does not treat as quoted), no "=?" (it would read as
-// an encoded word) and no space at either end (it would be trimmed).
-bool IsPlainParameterValue(const std::string& name) {
-    return IsPrintableAscii(name) && name.find_first_of("\"\\;") == std::string::npos &&
-           name.find("=?") == std::string::npos && name.front() != ' ' && name.back() != ' ';
-}
 
 QVMIME_U32 QVMIME_CALL WriteToOutput(void* context, QVMIME_HANDLE, const QVMIME_BYTE* data, QVMIME_U32 length,
                                      QVMIME_U32) {
@@ -209,43 +201,21 @@ public:
 
 private:
     uint32_t DescribePart(QVMIME_HANDLE part, const Leaf& leaf) {
-        const std::string& fileName = leaf.fileName;
         uint32_t code = SetHeader(part, "Content-Type", leaf.type);
-        if (code == 0 && !leaf.charset.empty()) {
-            code = SetParameter(part, "Content-Type", "charset", leaf.charset, nullptr);
-        }
-        if (code == 0 && !fileName.empty()) {
-            code = SetParameter(part, "Content-Type", "name", HeaderTextForParameter(fileName), nullptr);
-        }
+        if (code == 0 && !leaf.charset.empty()) code = SetParameter(part, "Content-Type", "charset", leaf.charset);
         if (code == 0) code = SetHeader(part, "Content-Transfer-Encoding", leaf.encoding);
         if (code == 0 && !leaf.contentId.empty()) code = SetHeader(part, "Content-ID", leaf.contentId);
-        if (code == 0 && !leaf.disposition.empty()) {
-            code = SetHeader(part, "Content-Disposition", leaf.disposition);
-            if (code == 0 && fileName.empty()) {
-                // No name to give.
-            } else if (code == 0 && IsPlainParameterValue(fileName)) {
-                code = SetParameter(part, "Content-Disposition", "filename", fileName, nullptr);
-            } else if (code == 0) {
-                // The extended form: UTF-8, no language, percent escapes.
-                code = SetParameter(part, "Content-Disposition", "filename", PercentEncode(fileName), kUtf8);
-            }
+        if (code == 0 && !leaf.disposition.empty()) code = SetHeader(part, "Content-Disposition", leaf.disposition);
+        // The name in every form readers look for (Content-Disposition
+        // filename, Content-Type name).
+        if (code == 0 && !leaf.fileName.empty() && !QVMIMEUtilSetFileName(part, leaf.fileName.c_str())) {
+            code = QVMIMEGetLastError();
         }
         return code;
     }
 
-    // The Content-Type name of older readers: as it is, or encoded words.
-    static std::string HeaderTextForParameter(const std::string& fileName) {
-        if (IsPlainParameterValue(fileName)) return fileName;
-        std::string words;
-        return EncodeHeaderWords(fileName, kUtf8, false, &words) ? words : PercentEncode(fileName);
-    }
-
-    uint32_t SetParameter(QVMIME_HANDLE part, const char* field, const char* name, const std::string& value,
-                          const char* charset) {
-        bool done = charset == nullptr
-                        ? QVMIMESetContentHeaderParam(part, field, name, value.c_str())
-                        : QVMIMESetContentHeaderParamEx(part, field, name, value.c_str(), charset, "");
-        return done ? 0 : QVMIMEGetLastError();
+    uint32_t SetParameter(QVMIME_HANDLE part, const char* field, const char* name, const std::string& value) {
+        return QVMIMESetContentHeaderParam(part, field, name, value.c_str()) ? 0 : QVMIMEGetLastError();
     }
 
     QVMIME_HANDLE message_ = nullptr;
@@ -492,7 +462,8 @@ int RunPack(const std::vector<std::string>& args) {
         }
     }
     if (code == 0 && arguments.Has("--subject")) {
-        code = builder.SetHeader(message, "Subject", HeaderTextForMessage(arguments.Value("--subject"), false));
+        std::string subject = arguments.Value("--subject");
+        if (!QVMIMEUtilSetHeaderText(message, "Subject", subject.c_str())) code = QVMIMEGetLastError();
     }
     if (code == 0 && !given("Message-ID")) {
         code = builder.SetHeader(message, "Message-ID", std::string("<").append(UniqueToken()).append("@qvmime.invalid>"));

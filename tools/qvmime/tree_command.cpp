@@ -49,10 +49,7 @@ struct PartFacts {
 };
 
 std::optional<std::string> ParameterOf(QVMIME_HANDLE entity, const char* field, const char* name) {
-    std::optional<uint32_t> index = FindFieldIndex(entity, field);
-    if (!index) return std::nullopt;
-    std::vector<Parameter> parameters = ReadParameters(entity, *index);
-    std::string value = DecodedParameter(parameters, name);
+    std::string value = DecodedParameter(entity, field, name);
     if (value.empty()) return std::nullopt;
     return value;
 }
@@ -118,7 +115,7 @@ void WriteParameters(JsonWriter& json, QVMIME_HANDLE entity, const char* field) 
             if (seen) continue;
             written.push_back(name);
             json.Key(name);
-            json.String(DecodedParameter(parameters, name));
+            json.String(DecodedParameter(entity, field, name));
         }
     }
     json.EndObject();

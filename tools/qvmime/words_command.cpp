@@ -5,6 +5,7 @@
 #include "header_words.h"
 #include "output.h"
 #include "qvmime/qvmime.h"
+#include "qvmime/qvmime_util.h"
 #include "text_encoding.h"
 
 namespace qvmime::tool {
@@ -75,13 +76,11 @@ int RunWords(const std::vector<std::string>& args) {
     if (text.empty()) return ReportFailure("encode", text, QVMIME_ERROR_INVALID_PARAMETER);
     std::string charset = arguments.Value("--charset", kDefaultCharset);
     std::string words;
-    if (!EncodeHeaderWords(text, charset, arguments.Has("--q"), &words)) {
-        // A plain letter goes into every character set there is: when even
-        // that fails, the name is what is wrong.
-        std::string probe;
-        if (!EncodeHeaderWords("a", charset, false, &probe)) {
-            return ReportUsage("words", "unknown character set '" + Printable(charset) + "'");
-        }
+    uint32_t code = EncodeHeaderWords(text, charset, arguments.Has("--q"), &words);
+    if (code == MIMEUTIL_E_UNKNOWN_CHARSET || code == QVMIME_ERROR_INVALID_PARAMETER) {
+        return ReportUsage("words", "unknown character set '" + Printable(charset) + "'");
+    }
+    if (code != 0) {
         return ReportBadInput(text, "has characters that the character set '" + Printable(charset) +
                                         "' cannot hold");
     }

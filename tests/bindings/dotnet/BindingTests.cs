@@ -1,19 +1,20 @@
 // The C# binding against the real library (run with mono): the raw
 // declarations and their marshalling, and the MimeEntity layer on a real
 // message, on a message it builds with a pushed part, and on the error paths.
-//   mono BindingTests.exe SAMPLE.eml qvmime64.def SCRATCH_FOLDER
+//   mono BindingTests.exe SAMPLE.eml qvmime64.def qvmime.h SCRATCH_FOLDER
 using System;
 using System.Collections.Generic;
 using System.IO;
 using System.Linq;
 using System.Reflection;
+using System.Text.RegularExpressions;
 using System.Runtime.InteropServices;
 using System.Text;
 using Qvmime;
 
 static class BindingTests
 {
-    static string samplePath, defPath, scratch;
+    static string samplePath, defPath, headerPath, scratch;
     static int failures;
 
     static void Check(bool condition, string what)
@@ -41,16 +42,38 @@ static class BindingTests
     }
 
     // Every export of the list has its declaration, and no declaration names
-    // a function the library lacks.
+    // a function the library lacks. Each declaration has the header's number
+    // of parameters and passes by reference exactly those that the header
+    // takes as a pointer to a value or to a callback structure.
     static void DeclaresEveryExport()
     {
+        var header = new Dictionary<string, string[]>();
+        foreach (Match match in Regex.Matches(File.ReadAllText(headerPath), @"QVMIME_CALL\s+(QVMIME\w+)\(([^)]*)\);")) {
+            string parameters = Regex.Replace(match.Groups[2].Value, @"\s+", " ").Trim();
+            header[match.Groups[1].Value] = parameters == "void" ? new string[0] : parameters.Split(',');
+        }
         var listed = File.ReadAllLines(defPath).Select(line => line.Trim())
                          .Where(line => line.StartsWith("QVMIME")).ToList();
         var declared = new HashSet<string>();
         foreach (MethodInfo method in typeof(NativeMethods).GetMethods(BindingFlags.Public | BindingFlags.Static)) {
             if ((method.Attributes & MethodAttributes.PinvokeImpl) == 0) continue;
             var import = (DllImportAttribute)method.GetCustomAttributes(typeof(DllImportAttribute), false).Single();
-            declared.Add(import.EntryPoint ?? method.Name);
+            string name = import.EntryPoint ?? method.Name;
+            declared.Add(name);
+            string[] expected;
+            if (!header.TryGetValue(name, out expected)) continue;
+            ParameterInfo[] parameters = method.GetParameters();
+            if (parameters.Length != expected.Length) {
+                Check(false, string.Format("{0}: {1} parameters, the header has {2}", name, parameters.Length,
+                                           expected.Length));
+                continue;
+            }
+            for (int i = 0; i < parameters.Length; ++i) {
+                bool byReference = Regex.IsMatch(expected[i], @"(QVMIME_U32|Callbacks)\s*\*");
+                Check(parameters[i].ParameterType.IsByRef == byReference,
+                      string.Format("{0}: '{1}' passed {2}", name, expected[i].Trim(),
+                                    parameters[i].ParameterType.IsByRef ? "by reference" : "by value"));
+            }
         }
         foreach (string name in listed) Check(declared.Contains(name), "no declaration of " + name);
         declared.ExceptWith(listed);
@@ -314,7 +337,8 @@ static class BindingTests
     {
         samplePath = arguments[0];
         defPath = arguments[1];
-        scratch = arguments[2];
+        headerPath = arguments[2];
+        scratch = arguments[3];
         Directory.CreateDirectory(scratch);
         var tests = new Action[] {
             DeclaresEveryExport, MarshalsAsTheHeaderSays, DecodesARealMessage,
