@@ -2,8 +2,8 @@
 # -DSOURCE_DIR=<tree>. Fails when
 #  - a file of src/ includes a header of a higher room: data and includes
 #    flow one way, exports (api) -> entity (the entity, its parser and its
-#    writer) -> headers, codecs, words -> sinks, tempfiles -> base, log ->
-#    platform;
+#    writer) and policy (content types, the header check) -> headers,
+#    codecs, words -> sinks, tempfiles -> base, log -> platform;
 #  - a file outside src/platform (or outside the tool's platform files)
 #    includes an operating-system header;
 #  - a file outside src/api includes the public header;
@@ -20,6 +20,7 @@ set(level_codecs 3)
 set(level_headers 3)
 set(level_words 3)
 set(level_entity 4)
+set(level_policy 4)
 set(level_api 5)
 
 set(os_headers "windows\\.h|win[a-z0-9]*\\.h|objbase\\.h|mlang\\.h|shlwapi\\.h|shlobj\\.h|io\\.h|direct\\.h|unistd\\.h|fcntl\\.h|sys/[a-z_/]+\\.h|dirent\\.h|pthread\\.h|dlfcn\\.h|iconv\\.h|langinfo\\.h|termios\\.h|poll\\.h|signal\\.h|pwd\\.h")

@@ -1,8 +1,8 @@
 // The content-type, encoding-choice and header-check exports.
 #include "api/export_guard.h"
 #include "api/last_error_keeper.h"
-#include "api/mime_header_check.h"
-#include "api/mime_registry.h"
+#include "policy/mime_header_check.h"
+#include "policy/mime_registry.h"
 #include "api/out_buffer.h"
 #include "qvmime/qvmime.h"
 

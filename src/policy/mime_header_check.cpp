@@ -1,4 +1,4 @@
-#include "api/mime_header_check.h"
+#include "policy/mime_header_check.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "api/mime_registry.h"
+#include "policy/mime_registry.h"
 
 #include <cstring>
 
