@@ -57,6 +57,36 @@
  * a leaf whose body is the rest of its text, so 100,000 levels of nesting
  * decode with constant stack. A NUL byte in a header line is left out of
  * the field.
+ *
+ * How message text is read:
+ * - Lines end in CR LF or in LF alone. A header line that begins with SPACE
+ *   or TAB continues the line before it: the line break is removed and the
+ *   SPACE or TAB stays, so "a" CR LF " b" reads as "a b". A field's value is
+ *   the unfolded text after the colon up to its first ";" (all of it for a
+ *   Received field), without leading white space; what follows the ";" are
+ *   its parameters. Encoded words in values stay as they are
+ *   (QVMIMEDecodeEncodedWords decodes them).
+ * - A parameter is a name, "=" and a value; white space around the name,
+ *   the "=" and the value is no part of them. A value in double quotes
+ *   comes back without its quotes; inside them a ";" is text, and the pairs
+ *   \" and \\ stand for " and \, while a backslash before any other
+ *   character stays (C:\TEMP\a.png reads as written). An extended value (name*=) comes back
+ *   as written, with its character set and language apart and percent
+ *   escapes kept; numbered sections stay parameters of their own. A value
+ *   that needs quotes is written in quotes with a backslash before each "
+ *   and \ in it, so a value never ends early.
+ * - Media types and subtypes are compared without regard to case:
+ *   "Multipart/Mixed" is a multipart entity like "multipart/mixed".
+ * - In a multipart body, a delimiter line is "--" and the boundary at the
+ *   start of a line, followed only by SPACE or TAB up to the line end; the
+ *   closing delimiter has "--" right after the boundary (at the very end of
+ *   the input it needs no line end). A line on which the boundary is
+ *   followed by anything else is part text, so a nested boundary that
+ *   begins with its parent's does not end the parent's parts. The line
+ *   break before a delimiter belongs to it, not to the part. Text before the
+ *   first delimiter and after the closing one reaches no part, except that
+ *   a multipart entity whose text has no delimiter line at all is read as a
+ *   leaf whose body is that text (its transfer encoding undone).
  */
 #ifndef QVMIME_QVMIME_H
 #define QVMIME_QVMIME_H
@@ -356,8 +386,9 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPartToBuffer(QVMIME_HANDLE entity, v
                                                          QVMIME_U32* length);
 
 /* Describes a file part: of a multipart entity the part at index, otherwise
- * the entity itself. name receives the file name of its path and a NUL (a
- * buffer too small gets as much of it as fits and a NUL; nothing is written
+ * the entity itself. name receives the file name of its path and a NUL (an
+ * empty name, of a path that ends in a separator, is a NUL alone; a buffer
+ * too small gets as much of it as fits and a NUL; nothing is written
  * past *nameLength characters), then *nameLength becomes the length of the
  * whole path without its NUL, so that a buffer of that length + 1 always
  * holds the name. Each pointer may be null. *isMultipart
@@ -475,9 +506,9 @@ QVMIME_API void QVMIME_CALL QVMIMEReleaseStream(QVMIME_STREAM stream);
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDetermineContentType(const char* fileName, char* buffer,
                                                               QVMIME_U32* length);
 
-/* "quoted-printable" for a registered type "text/...", "base64" for any
- * other registered type, "binary" otherwise, as an out text. reserved is not
- * read. Errors: 87, 234. */
+/* "quoted-printable" for a registered type "text/..." (in any case),
+ * "base64" for any other registered type, "binary" otherwise, as an out
+ * text. reserved is not read. Errors: 87, 234. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDetermineBestEncoding(const char* fileName, void* reserved,
                                                                char* buffer, QVMIME_U32* length);
 
@@ -504,7 +535,12 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeEncodedWord(const char* text, con
                                                            QVMIME_U32* length);
 
 /* Decodes every encoded word of a header text into UTF-16, as an out text of
- * 16-bit characters. Words in an unknown charset are dropped.
+ * 16-bit characters. White space (SPACE, TAB, the line breaks of a fold)
+ * between two encoded words is dropped; white space next to other text
+ * stays. The bytes of adjacent words in one character set are converted
+ * together, so a character split over two words comes out whole. Text
+ * outside words is read in the ANSI code page. Words in an unknown charset
+ * are dropped.
  * Errors: 87 (null text, empty result, null length), 234. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeEncodedWords(const char* text, QVMIME_WCHAR* out,
                                                             QVMIME_U32* length);

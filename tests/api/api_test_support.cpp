@@ -7,19 +7,6 @@
 
 namespace qvmime_test {
 
-ScratchFolder::ScratchFolder() {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    path_ = std::filesystem::temp_directory_path() /
-            ("qvmime-api-test-" + stamp + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 namespace {
 
 constexpr char kUnset[] = "\x01";

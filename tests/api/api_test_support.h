@@ -13,6 +13,7 @@
 #include <qvlog/qvlog.h>
 
 #include "qvmime/qvmime.h"
+#include "support/test_files.h"
 
 namespace qvmime_test {
 
@@ -65,20 +66,11 @@ private:
     std::vector<Event> events_;
 };
 
-// A folder of its own under the system's temporary directory, deleted with
-// everything in it at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+// A scratch folder and whole-file reads and writes, shared with the other
+// tests (the standard library only).
+using qvmime_test_files::ReadFile;
+using qvmime_test_files::ScratchFolder;
+using qvmime_test_files::WriteFile;
 
 // Points the library's temporary directory (TMPDIR on Linux, TMP and TEMP
 // on Windows) at a folder of its own while it lives, so that a test sees
@@ -97,16 +89,6 @@ private:
     ScratchFolder folder_;
     std::vector<std::pair<std::string, std::string>> saved_;  // variable, old value ("\x01" when unset)
 };
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline std::string TestData(const std::string& name) {
     return ReadFile(std::filesystem::path(QVMIME_TEST_DATA_DIR) / name);

@@ -8,31 +8,6 @@
 
 namespace qvmime::testing_support {
 
-ScratchFolder::ScratchFolder() {
-    std::random_device device;
-    path_ = std::filesystem::temp_directory_path() / ("entity_test_" + std::to_string(device()));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchFolder::WriteFile(const std::string& name, const std::string& content) const {
-    std::filesystem::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return file.string();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 std::string HeaderText(MIMEEntity* entity) {
     RecordingStream out;
     entity->headers().Write(&out);

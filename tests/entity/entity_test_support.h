@@ -10,6 +10,7 @@
 
 #include "entity/mime_entity.h"
 #include "sinks/output_stream.h"
+#include "support/test_files.h"
 #include "support/write_recorder.h"
 
 namespace qvmime {
@@ -59,22 +60,9 @@ const uint8_t* Bytes(const char (&literal)[N]) {
 const uint8_t* Bytes(std::string&&) = delete;
 inline uint32_t Length(const std::string& s) { return static_cast<uint32_t>(s.size()); }
 
-// A fresh folder under the system's temporary directory, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    // Writes a file in the folder and returns its path as text.
-    std::string WriteFile(const std::string& name, const std::string& content) const;
-
-private:
-    std::filesystem::path path_;
-};
-
-std::string ReadFile(const std::string& path);
+// A scratch folder and whole-file reads, shared with the other tests.
+using qvmime_test_files::ReadFile;
+using qvmime_test_files::ScratchFolder;
 // The header block exactly as the entity writes it.
 std::string HeaderText(MIMEEntity* entity);
 // Everything the entity writes.
