@@ -196,6 +196,62 @@ namespace Qvmime
                 throw MimeException.FromLastError("QVMIMESetContentHeaderParamEx " + field + "; " + name);
         }
 
+        // ---- Through the companion library (qvmimeutil64): decoded texts
+
+        // The text of the first field with that name, decoded (encoded
+        // words, folds), or null when there is none.
+        public string GetHeaderText(string name)
+        {
+            return UtilTextOrNull("QVMIMEUtilGetHeaderText", MimeException.NoHeader, (b, l) =>
+                UtilNativeMethods.QVMIMEUtilGetHeaderText(Live(), Utf8.Z(name), b[0], ref l[0]));
+        }
+
+        // Sets a field to a text, written as encoded words where it needs them.
+        public void SetHeaderText(string name, string text)
+        {
+            if (!UtilNativeMethods.QVMIMEUtilSetHeaderText(Live(), Utf8.Z(name), Utf8.Z(text)))
+                throw MimeException.FromLastError("QVMIMEUtilSetHeaderText " + name);
+        }
+
+        // The file name the entity gives for its content, decoded (RFC 2231,
+        // RFC 2047), or null. The sender's name: see MimeUtil.SanitizeFileName.
+        public string FileName {
+            get {
+                return UtilTextOrNull("QVMIMEUtilGetFileName", MimeException.NoFileName, (b, l) =>
+                    UtilNativeMethods.QVMIMEUtilGetFileName(Live(), b[0], ref l[0]));
+            }
+            set {
+                if (!UtilNativeMethods.QVMIMEUtilSetFileName(Live(), Utf8.Z(value)))
+                    throw MimeException.FromLastError("QVMIMEUtilSetFileName");
+            }
+        }
+
+        // "type/subtype" in lower case (text/plain when none is given).
+        public string MediaType {
+            get {
+                string[] texts = MimeText.Read("QVMIMEUtilGetMediaType", 2, (b, l) =>
+                    UtilNativeMethods.QVMIMEUtilGetMediaType(Live(), b[0], ref l[0], b[1], ref l[1]), Utf8.Decode);
+                return texts[0] + "/" + texts[1];
+            }
+        }
+
+        // A text body decoded and converted from its character set.
+        public string GetText()
+        {
+            return MimeText.Read("QVMIMEUtilGetTextBody", 1, (b, l) =>
+                UtilNativeMethods.QVMIMEUtilGetTextBody(Live(), b[0], ref l[0]), Utf8.Decode)[0];
+        }
+
+        string UtilTextOrNull(string operation, uint missing, MimeText.Call call)
+        {
+            try {
+                return MimeText.Read(operation, 1, call, Utf8.Decode)[0];
+            } catch (MimeException error) {
+                if (error.Code == missing) return null;
+                throw;
+            }
+        }
+
         // ---- Parts and bodies
 
         // The parts of a multipart entity (empty for any other). They belong

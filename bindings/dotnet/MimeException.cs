@@ -70,10 +70,40 @@ namespace Qvmime
             CodeText = TextOf(code);
         }
 
-        // The code in words; "error N" for a code the library does not name
-        // (a system code, or a callback's own).
+        // Codes of the companion library.
+        public const uint NoFileName = 0xC0EB0001;
+        public const uint UnknownCharset = 0xC0EB0002;
+        public const uint NotRepresentable = 0xC0EB0003;
+        public const uint InvalidText = 0xC0EB0004;
+        public const uint NoSafeName = 0xC0EB0005;
+        public const uint NotText = 0xC0EB0006;
+
+        // Whether the companion library is there to give texts (null: not
+        // asked yet).
+        static bool? utilTexts;
+
+        // The code in words: the companion library's text when it is
+        // installed, else the table above; "error N" for a code neither
+        // names (a system code, or a callback's own).
         public static string TextOf(uint code)
         {
+            if (utilTexts != false) {
+                try {
+                    // Called directly: a failure here must not make another exception.
+                    uint length = 0;
+                    if (UtilNativeMethods.QVMIMEUtilGetErrorText(code, null, ref length) && length > 1) {
+                        var buffer = new byte[length];
+                        if (UtilNativeMethods.QVMIMEUtilGetErrorText(code, buffer, ref length)) {
+                            utilTexts = true;
+                            return Utf8.Decode(buffer);
+                        }
+                    }
+                } catch (DllNotFoundException) {
+                    utilTexts = false;
+                } catch (EntryPointNotFoundException) {
+                    utilTexts = false;
+                }
+            }
             string text;
             return Texts.TryGetValue(code, out text) ? text : "error " + CodeNumber(code);
         }

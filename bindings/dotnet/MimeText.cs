@@ -14,13 +14,20 @@ namespace Qvmime
         // Asks for the sizes, then copies the texts; throws on failure.
         public static string[] Read(string operation, int count, Call call)
         {
+            return Read(operation, count, call, Decode);
+        }
+
+        // The same for texts in another encoding (Utf8.Decode for the
+        // companion library's).
+        public static string[] Read(string operation, int count, Call call, Func<byte[], string> decode)
+        {
             var buffers = new byte[count][];
             var lengths = new uint[count];
             if (!call(buffers, lengths)) throw MimeException.FromLastError(operation);
             for (int i = 0; i < count; ++i) buffers[i] = lengths[i] == 0 ? null : new byte[lengths[i]];
             if (!call(buffers, lengths)) throw MimeException.FromLastError(operation);
             var texts = new string[count];
-            for (int i = 0; i < count; ++i) texts[i] = Decode(buffers[i]);
+            for (int i = 0; i < count; ++i) texts[i] = decode(buffers[i]);
             return texts;
         }
 

@@ -1,7 +1,7 @@
 // The C# binding against the real library (run with mono): the raw
 // declarations and their marshalling, and the MimeEntity layer on a real
 // message, on a message it builds with a pushed part, and on the error paths.
-//   mono BindingTests.exe SAMPLE.eml qvmime64.def qvmime.h SCRATCH_FOLDER
+//   mono BindingTests.exe SAMPLE.eml qvmime64.def qvmime.h qvmimeutil64.def qvmime_util.h SCRATCH_FOLDER
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -14,7 +14,7 @@ using Qvmime;
 
 static class BindingTests
 {
-    static string samplePath, defPath, headerPath, scratch;
+    static string samplePath, defPath, headerPath, utilDefPath, utilHeaderPath, scratch;
     static int failures;
 
     static void Check(bool condition, string what)
@@ -47,6 +47,12 @@ static class BindingTests
     // takes as a pointer to a value or to a callback structure.
     static void DeclaresEveryExport()
     {
+        DeclaresEveryExportOf(typeof(NativeMethods), defPath, headerPath, 47);
+        DeclaresEveryExportOf(typeof(UtilNativeMethods), utilDefPath, utilHeaderPath, 24);
+    }
+
+    static void DeclaresEveryExportOf(Type declarations, string defPath, string headerPath, int exports)
+    {
         var header = new Dictionary<string, string[]>();
         foreach (Match match in Regex.Matches(File.ReadAllText(headerPath), @"QVMIME_CALL\s+(QVMIME\w+)\(([^)]*)\);")) {
             string parameters = Regex.Replace(match.Groups[2].Value, @"\s+", " ").Trim();
@@ -55,7 +61,7 @@ static class BindingTests
         var listed = File.ReadAllLines(defPath).Select(line => line.Trim())
                          .Where(line => line.StartsWith("QVMIME")).ToList();
         var declared = new HashSet<string>();
-        foreach (MethodInfo method in typeof(NativeMethods).GetMethods(BindingFlags.Public | BindingFlags.Static)) {
+        foreach (MethodInfo method in declarations.GetMethods(BindingFlags.Public | BindingFlags.Static)) {
             if ((method.Attributes & MethodAttributes.PinvokeImpl) == 0) continue;
             var import = (DllImportAttribute)method.GetCustomAttributes(typeof(DllImportAttribute), false).Single();
             string name = import.EntryPoint ?? method.Name;
@@ -79,7 +85,7 @@ static class BindingTests
         declared.ExceptWith(listed);
         declared.ExceptWith(new[] { "QVMIMEGetLastError", "QVMIMESetLastError" });
         Check(declared.Count == 0, "declarations of no export: " + string.Join(", ", declared));
-        Equal(47, listed.Count, "exports listed");
+        Equal(exports, listed.Count, "exports listed in " + defPath);
     }
 
     // Texts in and out, the UTF-16 result, the 4-byte BOOL, lengths that
@@ -328,6 +334,56 @@ static class BindingTests
         Equal("error 0xC0EA7777", MimeException.TextOf(0xC0EA7777), "the text of an unknown code");
     }
 
+    // The companion library's decoded names and texts, its error texts in
+    // the exceptions, and names and texts written through it.
+    static void UsesTheCompanionLibrary()
+    {
+        using (MimeEntity message = MimeEntity.Load(samplePath)) {
+            Equal("Rechnung für März – Grüße aus Köln", message.GetHeaderText("Subject"), "decoded subject");
+            Equal(null, message.GetHeaderText("X-Not-There"), "a missing header text");
+            Equal("multipart/mixed", message.MediaType, "media type");
+            MimeEntity pdf = message.Parts[1];
+            Equal("Rechnung März 2026.pdf", pdf.FileName, "the PDF's file name");
+            Equal("application/pdf", pdf.MediaType, "the PDF's media type");
+            Equal(null, message.FileName, "no file name");
+            Check(message.Parts[0].Parts[0].GetText().StartsWith("Hallo Bob,\r\n\r\nanbei die Rechnung für März"),
+                  "the text body converted");
+            Throws(MimeException.NotText, () => message.GetText(), "the text of a multipart");
+        }
+        Equal("passwd", MimeUtil.SanitizeFileName("../../etc/passwd"), "a path made a name");
+        Equal("_CON.txt", MimeUtil.SanitizeFileName("CON.txt"), "a device name");
+        Throws(MimeException.NoSafeName, () => MimeUtil.SanitizeFileName(".."), "nothing safe left");
+        Equal("café", MimeUtil.DecodeHeaderText("=?utf-8?q?caf?= =?utf-8?q?=C3=A9?="), "joined words");
+
+        var decoded = new char[32];
+        uint length = (uint)decoded.Length;
+        Check(UtilNativeMethods.QVMIMEUtilDecodeHeaderTextW(Utf8.Z("=?iso-8859-1?q?Gr=FC=DFe?="), decoded, ref length),
+              "decoded into UTF-16");
+        Equal("Grüße", new string(decoded, 0, (int)length - 1), "UTF-16 header text");
+
+        // The exceptions carry the companion library's texts.
+        var text = new byte[64];
+        length = (uint)text.Length;
+        Check(UtilNativeMethods.QVMIMEUtilGetErrorText(MimeException.MoreData, text, ref length), "error text");
+        Equal(Utf8.Decode(text), MimeException.TextOf(MimeException.MoreData), "error text of 234");
+        Equal("file not found", MimeException.TextOf(MimeException.FileNotFound), "error text of 2");
+
+        byte[] encoded;
+        using (var message = new MimeEntity()) {
+            message.SetHeaderText("Subject", "Grüße aus Köln");
+            message.SetHeader("MIME-Version", "1.0");
+            message.SetHeader("Content-Type", "text/plain");
+            message.FileName = "Grüße 2026.txt";
+            message.AddBody(Encoding.ASCII.GetBytes("body\r\n"));
+            encoded = message.Encode();
+        }
+        Check(Encoding.ASCII.GetString(encoded).Contains("Subject: =?"), "the subject as encoded words");
+        using (MimeEntity back = MimeEntity.Parse(encoded)) {
+            Equal("Grüße aus Köln", back.GetHeaderText("Subject"), "subject back");
+            Equal("Grüße 2026.txt", back.FileName, "file name back");
+        }
+    }
+
     sealed class FailingStream : MemoryStream
     {
         public override void Write(byte[] buffer, int offset, int count) { throw new IOException("disk on fire"); }
@@ -338,11 +394,14 @@ static class BindingTests
         samplePath = arguments[0];
         defPath = arguments[1];
         headerPath = arguments[2];
-        scratch = arguments[3];
+        utilDefPath = arguments[3];
+        utilHeaderPath = arguments[4];
+        scratch = arguments[5];
         Directory.CreateDirectory(scratch);
         var tests = new Action[] {
             DeclaresEveryExport, MarshalsAsTheHeaderSays, DecodesARealMessage,
             BuildsAndEncodesAMessageWithAPushedPart, KeepsDecodeCallbacksAlive, ReportsErrorsWithCodeAndText,
+            UsesTheCompanionLibrary,
         };
         foreach (Action test in tests) {
             int before = failures;
