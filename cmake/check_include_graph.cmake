@@ -7,6 +7,8 @@
 #  - a file outside src/platform (or outside the tool's platform files)
 #    includes an operating-system header;
 #  - a file outside src/api includes the public header;
+#  - a file above the platform layer other than the exports reads or sets
+#    the thread's last-error value (codes are returned, not left there);
 #  - the public header names a code that src/api/result_codes_check.cpp
 #    does not hold against the code table of src/base.
 cmake_minimum_required(VERSION 3.20)
@@ -35,6 +37,12 @@ foreach(source IN LISTS sources)
   set(platform_file FALSE)
   if(source MATCHES "^src/platform/" OR source MATCHES "^tools/[^/]+/(os_services[^/]*|[^/]*_(posix|win32))\\.(cpp|h)$")
     set(platform_file TRUE)
+  endif()
+  if(in_src AND NOT room STREQUAL "api" AND NOT room STREQUAL "platform")
+    file(STRINGS ${SOURCE_DIR}/${source} last_error REGEX "(Get|Set)LastErrorValue")
+    if(last_error)
+      string(APPEND problems "  ${source}: the thread's last-error value outside the exports\n")
+    endif()
   endif()
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")

@@ -19,6 +19,10 @@ constexpr uint32_t kUnifiedHangul = 949;
 constexpr uint32_t kHebrew = 28598;
 
 constexpr uint32_t kGb18030 = 54936;
+constexpr uint32_t kJapaneseAutoDetect = 50932;
+constexpr uint32_t kKoreanAutoDetect = 50949;
+constexpr uint32_t kUtf16Le = 1200;
+constexpr uint32_t kUtf16Be = 1201;
 
 constexpr DerivedCodePage kDerived[] = {
     {50220, kShiftJis, true},       // ISO-2022-JP
@@ -31,6 +35,10 @@ constexpr DerivedCodePage kDerived[] = {
     {52936, kGbk, true},            // HZ
     {38598, kHebrew, true},         // ISO-8859-8 in logical order: the same bytes
     {kGb18030, kGbk, false},        // GB18030: its one- and two-byte forms are GBK's
+    {kJapaneseAutoDetect, kShiftJis, true},  // whichever of ISO-2022-JP, EUC-JP, Shift_JIS the text is
+    {kKoreanAutoDetect, kUnifiedHangul, true},  // ISO-2022-KR or unified Hangul
+    {kUtf16Le, 0, true},            // UTF-16 as bytes, which the system converts only by
+    {kUtf16Be, 0, true},            // its character-set service
 };
 
 constexpr char kEscape = 0x1B;
@@ -69,6 +77,11 @@ public:
     void Invalid() {
         Flush();
         out_.push_back(kReplacement);
+    }
+    // A UTF-16 unit as it is.
+    void Unit(WideChar unit) {
+        Flush();
+        out_.push_back(unit);
     }
     // A character beyond the 16-bit range, as its surrogate pair.
     void Supplementary(uint32_t codePoint) {
@@ -313,6 +326,42 @@ void RewriteGb18030(const unsigned char* s, size_t n, Rewriter& out) {
     }
 }
 
+// UTF-16 in bytes, low or high byte first; an odd byte at the end gives
+// U+FFFD. Units are kept as they are, unpaired surrogates included.
+void RewriteUtf16(bool lowFirst, const unsigned char* s, size_t n, Rewriter& out) {
+    size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const unsigned first = s[i];
+        const unsigned second = s[i + 1];
+        out.Unit(static_cast<WideChar>(lowFirst ? first | (second << 8) : (first << 8) | second));
+    }
+    if (i < n) out.Invalid();
+}
+
+// Whether the text reads as EUC-JP: every byte above 0x7F is in a pair of
+// 0xA1-0xFE bytes or follows SS2 or SS3 as EUC-JP allows. Shift_JIS text
+// almost always has a lead or trail byte outside those.
+bool LooksLikeEucJp(const unsigned char* s, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+        } else if (c == 0x8E && i + 1 < n && s[i + 1] >= 0xA1 && s[i + 1] <= 0xDF) {
+            i += 2;
+        } else if (c == 0x8F && i + 2 < n && IsHighGraphic(s[i + 1]) && IsHighGraphic(s[i + 2])) {
+            i += 3;
+        } else if (IsHighGraphic(c) && i + 1 < n && IsHighGraphic(s[i + 1])) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasEscape(const unsigned char* s, size_t n) { return std::memchr(s, kEscape, n) != nullptr; }
+
 void Rewrite(uint32_t codePage, const unsigned char* s, size_t n, Rewriter& out) {
     switch (codePage) {
         case 50220:
@@ -331,6 +380,22 @@ void Rewrite(uint32_t codePage, const unsigned char* s, size_t n, Rewriter& out)
             break;
         case kGb18030:
             RewriteGb18030(s, n, out);
+            break;
+        case kJapaneseAutoDetect:
+            if (HasEscape(s, n)) {
+                RewriteJis(s, n, out);
+            } else if (LooksLikeEucJp(s, n)) {
+                RewriteEucJp(s, n, out);
+            } else {
+                for (size_t i = 0; i < n; ++i) out.Byte(s[i]);
+            }
+            break;
+        case kKoreanAutoDetect:
+            RewriteIso2022Kr(s, n, out);  // without its escapes, the text is unified Hangul
+            break;
+        case kUtf16Le:
+        case kUtf16Be:
+            RewriteUtf16(codePage == kUtf16Le, s, n, out);
             break;
         default:  // the same bytes as the base code page
             for (size_t i = 0; i < n; ++i) out.Byte(s[i]);
@@ -367,8 +432,6 @@ int Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, in
 }
 
 }  // namespace
-
-std::span<const DerivedCodePage> DerivedCodePages() { return kDerived; }
 
 const DerivedCodePage* FindDerivedCodePage(uint32_t codePage) {
     for (const DerivedCodePage& entry : kDerived) {

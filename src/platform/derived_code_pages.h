@@ -1,7 +1,10 @@
 // Code pages whose text is the characters of another code page in another
 // byte form: the ISO-2022 forms of Japanese and Korean, EUC-JP, HZ, and the
 // names under which EUC-KR, EUC-CN and logical Hebrew are the plain tables
-// of 949, 936 and 28598, and GB18030 as far as GBK (936) holds it. Windows decodes these by rewriting the bytes into
+// of 949, 936 and 28598, GB18030 as far as GBK (936) holds it, and the
+// Japanese and Korean auto-detection code pages, which take whichever form
+// the text is in. UTF-16 as bytes (1200, 1201) is converted here too: the
+// system converts it only through its character-set service. Windows decodes these by rewriting the bytes into
 // the form of that base code page and converting them with its table, which
 // is how its ISO-2022-JP and EUC-JP keep the NEC and IBM extension rows
 // (the circled digits, Roman numerals and "No." sign of real Japanese mail).
@@ -12,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "platform/platform.h"
 
@@ -27,9 +29,6 @@ struct DerivedCodePage {
     // system has no conversion of the code page at all.
     bool whole;
 };
-
-// Every code page that the library can convert this way.
-std::span<const DerivedCodePage> DerivedCodePages();
 
 // The entry of the code page, or null when it is not one of these.
 const DerivedCodePage* FindDerivedCodePage(uint32_t codePage);

@@ -39,15 +39,19 @@ void* AllocZeroed(size_t bytes);
 void FreeBlock(void* block);
 
 // ---- Large byte storage ----
-// Storage for blocks of kLargeStorageSize bytes and more, of its own
-// mapping: its bytes read as zero until written, and it goes back to the
-// system whole, so that a large output costs few page faults (on Linux it
-// is aligned and advised for huge pages where the system offers them).
-// Null when the system has no memory for it. Give it back with the same
-// size; the caller wipes what it wrote first.
+// Storage for blocks of kLargeStorageSize bytes and more, a mapping of its
+// own: its bytes read as zero until written, it leaves no hole in the heap,
+// and it goes back to the system whole. Null when the system has no memory
+// for it. Give it back with the same size; the caller wipes what it wrote
+// first.
 constexpr size_t kLargeStorageSize = size_t{1} << 20;
 void* AllocateLargeStorage(size_t bytes);
 void ReleaseLargeStorage(void* storage, size_t bytes);
+// Tells the system that the n bytes at p (a caller's buffer) are about to
+// be overwritten whole, so that pages it has not yet given are given in one
+// go rather than one fault at a time. Changes no byte; only large ranges
+// are worth it, smaller ones are left alone.
+void PrepareForWrite(void* p, size_t n);
 
 // ---- Code pages ----
 constexpr uint32_t kAnsiCodePage = 0;  // CP_ACP; UTF-8 on Linux

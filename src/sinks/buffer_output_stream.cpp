@@ -66,6 +66,18 @@ void MIMELibBufferOutputStream::ArmLastBlock() {
     lastBlock_ = block;
     cursor_ = block->storage() + block->length();
     room_ = blockRoom < limitRoom ? blockRoom : limitRoom;
+    if (block->capacity() < platform::kLargeStorageSize) return;
+    // A large block gets its pages a stretch ahead of the writes, each
+    // stretch in one go; the writes that reach past it come here again.
+    uint8_t* const end = block->storage() + block->capacity();
+    if (prepared_ < cursor_ || prepared_ > end) prepared_ = cursor_;
+    if (static_cast<uint64_t>(prepared_ - cursor_) <= kPrepareAhead / 2) {
+        uint8_t* const next = static_cast<uint64_t>(end - prepared_) > kPrepareAhead ? prepared_ + kPrepareAhead : end;
+        platform::PrepareForWrite(prepared_, static_cast<size_t>(next - prepared_));
+        prepared_ = next;
+    }
+    const auto ahead = static_cast<uint64_t>(prepared_ - cursor_);
+    if (ahead < room_) room_ = ahead;
 }
 
 uint32_t MIMELibBufferOutputStream::GetTotalSize() {
@@ -100,6 +112,7 @@ uint32_t MIMELibBufferOutputStream::CopyOut(uint8_t* buffer, uint32_t* length) {
     }
     const uint32_t n = total < *length ? total : *length;
     *length = total;
+    platform::PrepareForWrite(buffer, n);
     if (held_.empty()) {
         blocks_.CopyTo(buffer, n);
         return n;

@@ -1,7 +1,7 @@
 // The memory sink: collects everything written in blocks that grow with the
 // output up to 64000 bytes (see BinaryDataList::Append); once it holds a
-// mebibyte, in blocks of 4 MiB of large storage, which a large output fills
-// with few page faults and copies out with few copies.
+// mebibyte, in blocks of 4 MiB of large storage: a large output costs one
+// allocation and, read out, one copy per 4 MiB.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +73,10 @@ private:
     BinaryData* lastBlock_ = nullptr;
     uint8_t* cursor_ = nullptr;
     uint64_t room_ = 0;
+    // In a large last block, where the storage given ahead of the writes
+    // ends (platform::PrepareForWrite); room_ stops there.
+    static constexpr uint64_t kPrepareAhead = uint64_t{1} << 20;
+    uint8_t* prepared_ = nullptr;
 };
 
 }  // namespace qvmime

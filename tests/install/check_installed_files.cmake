@@ -1,5 +1,5 @@
 # Checks an installation: exactly the expected files (the libraries, the
-# tool, the headers, the export lists, the pkg-config file and the CMake
+# tool, the headers, the export list, the pkg-config file and the CMake
 # package), on Windows a version resource in every DLL and program, and with
 # STRIPPED=ON no symbols and no debug sections in the binaries.
 #   cmake -DPREFIX=... -DWINDOWS=ON|OFF -DVERSION=x.y.z [-DLIBDIR=lib] [-DSTRIPPED=ON]
@@ -17,6 +17,7 @@ string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 
 set(package ${LIBDIR}/cmake/qvmime)
 set(expected include/qvmime/qvmime.h include/qvmime/qvmime_util.h ${LIBDIR}/pkgconfig/qvmime.pc
+    ${LIBDIR}/pkgconfig/qvmime-util.pc
     ${package}/qvmimeConfig.cmake ${package}/qvmimeConfigVersion.cmake ${package}/qvmimeTargets.cmake
     ${package}/qvmimeTargets-${config_lower}.cmake)
 if(WINDOWS)

@@ -57,6 +57,14 @@ qv_expect_missing("${WORK}/none" "no folder when nothing is chosen")
 qv_run(r ARGS unpack forwarded.eml --part 1.x)
 qv_expect_rc(r 1 "a malformed path is wrong usage")
 
+# An attached message the library refuses is reported (exit 2); the parts
+# after it are still unpacked.
+qv_run(r ARGS unpack "${DATA}/refused_inner.eml" -o refused)
+qv_expect_rc(r 2 "unpack of a message with a refused attached message")
+qv_expect_match("${r_ERR}" "^qvmime: cannot decode the attached message 1\\.2 of '[^']*refused_inner\\.eml': multipart content type without boundary \\(0xC0EA0045\\)\n$"
+                "the refusal names the part")
+qv_expect_exists("${WORK}/refused/after.pdf" "the part after it is unpacked")
+
 # cat: a binary body byte for byte, from a file and from standard input.
 execute_process(COMMAND ${qv_emulator} "${TOOL}" cat forwarded.eml --part 1.2.1.2 WORKING_DIRECTORY "${WORK}"
                 OUTPUT_FILE "${WORK}/cat.png" RESULT_VARIABLE rc)

@@ -41,3 +41,8 @@ endforeach()
 qv_run(r ARGS words encode --charset iso-8859-1 "日本")
 qv_expect_rc(r 2 "a text without a form in the character set")
 qv_expect_match("${r_ERR}" "character set 'iso-8859-1'" "the error names the character set")
+qv_expect_match("${r_ERR}" "^qvmime: '日本': has characters that the character set 'iso-8859-1' cannot hold\n$"
+                "the error says what is wrong")
+qv_run(r ARGS words encode --charset no-such-charset hello)
+qv_expect_rc(r 1 "an unknown character set")
+qv_expect_match("${r_ERR}" "^qvmime words: unknown character set 'no-such-charset'\n" "an unknown character set is named as such")

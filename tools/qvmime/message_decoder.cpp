@@ -40,7 +40,7 @@ MessageDecoder::~MessageDecoder() {
 MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
     auto known = byEntity_.find(entity);
     if (known != byEntity_.end()) return *known->second;
-    Slot slot{this, DecodedPart(), nullptr};
+    Slot slot{this, DecodedPart(), nullptr, false};
     slot.part.entity = entity;
     // The parser adds a part to its multipart entity before it reads the
     // part's header block, so the new entity is the last part of the
@@ -60,8 +60,6 @@ MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
         open_.pop_back();
     }
     if (slot.part.path.empty()) {
-        // Assigned as a string, not a literal: GCC 12 takes the literal's
-        // copy for an overlapping one when it optimises (-Wrestrict).
         slot.part.path = rootPath_;
         slot.part.depth = rootDepth_;
         slot.part.type = MediaTypeOf(entity, DefaultPartType(std::string()));
@@ -114,7 +112,9 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnWrite(void* context, QVMIME_HANDLE, con
     BodyTarget* target = slot->decoder->target_;
     slot->part.size += length;
     uint32_t code = length > 0 ? target->Write(slot->part, data, length) : 0;
-    if (code == 0 && slot->inner != nullptr) code = slot->decoder->FeedInner(*slot, data, length, end != 0);
+    if (code == 0 && slot->inner != nullptr && !slot->innerFailed) {
+        code = slot->decoder->FeedInner(*slot, data, length, end != 0);
+    }
     if (code == 0 && end != 0) code = target->Close(slot->part);
     if (code != 0) slot->decoder->targetCode_ = code;
     return code;
@@ -126,13 +126,12 @@ uint32_t MessageDecoder::FeedInner(Slot& slot, const QVMIME_BYTE* data, size_t l
     if (code == 0 && end) code = inner.Finish();
     if (code == 0) return 0;
     // A failure of the target stops everything; an attached message the
-    // library refuses is reported, and the rest of the outer one goes on.
+    // library refuses is reported, what came of it stays, and the rest of
+    // the outer message goes on.
     if (inner.targetCode_ != 0) return code;
-    inner.ReportDecodeFailure(code);
-    ReportWarning("part " + slot.part.path + " of " + Quoted(inputName_) +
-                  " is an attached message that cannot be decoded; it is not unpacked");
-    slot.inner.reset();
-    slot.part.descended = false;
+    ReportFailure("decode the attached message " + slot.part.path + " of", inputName_, code);
+    slot.innerFailed = true;
+    innerFailed_ = true;
     return 0;
 }
 
@@ -249,10 +248,19 @@ bool MessageDecoder::Cut() const {
     return false;
 }
 
+bool MessageDecoder::AnyInnerFailed() const {
+    if (innerFailed_) return true;
+    for (const Slot& slot : slots_) {
+        if (slot.inner != nullptr && slot.inner->AnyInnerFailed()) return true;
+    }
+    return false;
+}
+
 int MessageDecoder::CheckComplete() const {
     if (!headerEndSeen_) return ReportBadInput(inputName_, "the message ends inside its header block");
     WarnIfCut(inputName_);
-    return kExitDone;
+    // The refusal of an attached message has been reported already.
+    return AnyInnerFailed() ? kExitFailure : kExitDone;
 }
 
 std::vector<DecodedPart> MessageDecoder::Entities() const {

@@ -84,7 +84,8 @@ public:
     bool TargetFailed() const { return targetCode_ != 0; }
 
     // After Decode: a message that ended inside its header block is
-    // reported and gives kExitFailure. One that ended before the closing
+    // reported and gives kExitFailure, and so does one with an attached
+    // message the library refused (reported when it happened). One that ended before the closing
     // boundary of its multipart body (its own or an attached message's) is
     // reported as a warning naming the part and the file that may be cut,
     // and gives kExitDone: everything that came has been decoded.
@@ -115,6 +116,7 @@ private:
         MessageDecoder* decoder;
         DecodedPart part;
         std::unique_ptr<MessageDecoder> inner;
+        bool innerFailed;  // the library refused the attached message
     };
 
     Slot& Announce(QVMIME_HANDLE entity);
@@ -124,6 +126,7 @@ private:
     void AppendEntities(std::vector<DecodedPart>* entities) const;
     // Warns about missing closing boundaries here and in attached messages.
     void WarnIfCut(const std::string& inputName) const;
+    bool AnyInnerFailed() const;
 
     BodyTarget* target_;
     std::string rootPath_;
@@ -137,6 +140,7 @@ private:
     std::vector<Slot*> open_;         // the entities that may still get parts
     const Slot* lastLeaf_ = nullptr;  // the leaf whose body came last
     uint32_t targetCode_ = 0;         // a failure the target has reported
+    bool innerFailed_ = false;        // an attached message was refused
     uint64_t bytesRead_ = 0;
 
     // The empty line that ends the message's header block, looked for in

@@ -25,7 +25,7 @@ uint32_t ReadMediaType(QVMIME_HANDLE entity, std::string* type, std::string* sub
     std::optional<std::string> value;
     uint32_t code = ReadFieldValue(entity, "Content-Type", &value);
     if (code != 0) return code;
-    // Views into the value itself, which outlives them (a substr copy would not).
+    // The views point into *value, which outlives them.
     std::string_view whole = value ? std::string_view(*value) : std::string_view();
     size_t slash = whole.find('/');
     std::string_view major = slash == std::string_view::npos ? std::string_view() : TrimSpace(whole.substr(0, slash));

@@ -235,15 +235,76 @@ void EncodeUtf8(const char16_t* s, size_t n, std::string& out) {
     }
 }
 
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// iconv descriptors kept per thread between conversions: opening one costs
+// far more than converting a header word (glibc loads its conversion module
+// anew when no descriptor of it is open), and the words of one header text
+// name their character sets again and again. A descriptor is taken out while
+// it converts, so a nested conversion opens its own; the cache holds a few,
+// and the oldest makes room.
+class DescriptorCache {
+public:
+    DescriptorCache() = default;
+    DescriptorCache(const DescriptorCache&) = delete;
+    DescriptorCache& operator=(const DescriptorCache&) = delete;
+    ~DescriptorCache() {
+        for (const Entry& entry : entries_) {
+            if (entry.descriptor != kNoDescriptor) iconv_close(entry.descriptor);
+        }
+    }
+
+    iconv_t Take(const char* to, const char* from) {
+        for (Entry& entry : entries_) {
+            if (entry.descriptor != kNoDescriptor && entry.to == to && entry.from == from) {
+                const iconv_t descriptor = entry.descriptor;
+                entry.descriptor = kNoDescriptor;
+                iconv(descriptor, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+                return descriptor;
+            }
+        }
+        return iconv_open(to, from);
+    }
+
+    void Give(const char* to, const char* from, iconv_t descriptor) {
+        Entry* slot = &entries_[next_];
+        for (Entry& entry : entries_) {
+            if (entry.descriptor == kNoDescriptor) {
+                slot = &entry;
+                break;
+            }
+        }
+        if (slot == &entries_[next_]) next_ = (next_ + 1) % kEntries;
+        if (slot->descriptor != kNoDescriptor) iconv_close(slot->descriptor);
+        *slot = Entry{to, from, descriptor};
+    }
+
+private:
+    static constexpr size_t kEntries = 6;
+    // The names come from the code-page table, so their addresses identify
+    // them.
+    struct Entry {
+        const char* to = nullptr;
+        const char* from = nullptr;
+        iconv_t descriptor = kNoDescriptor;
+    };
+    Entry entries_[kEntries];
+    size_t next_ = 0;
+};
+
+thread_local DescriptorCache descriptors;
+
+constexpr char kWideName[] = "UTF-16LE";
+
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : to_(to), from_(from), cd_(descriptors.Take(to, from)) {}
     ~Converter() {
-        if (ok()) iconv_close(cd_);
+        if (ok()) descriptors.Give(to_, from_, cd_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool ok() const { return cd_ != kNoDescriptor; }
 
     // Converts as much of the input as it can into out. Returns 0 when all of
     // it was taken, or the errno that stopped it (EILSEQ, EINVAL).
@@ -267,11 +328,13 @@ public:
     }
 
 private:
+    const char* to_;
+    const char* from_;
     iconv_t cd_;
 };
 
 bool IconvToWide(uint32_t codePage, const char* s, size_t n, std::u16string& out) {
-    Converter converter("UTF-16LE", IconvName(codePage));
+    Converter converter(kWideName, IconvName(codePage));
     if (!converter.ok()) return false;
     std::string bytes;
     const auto append = [&bytes](char16_t unit) {
@@ -310,7 +373,7 @@ bool IconvToWide(uint32_t codePage, const char* s, size_t n, std::u16string& out
 }
 
 bool IconvFromWide(const char* name, const char16_t* s, size_t n, std::string& out) {
-    Converter converter(name, "UTF-16LE");
+    Converter converter(name, kWideName);
     if (!converter.ok()) return false;
     const char* in = reinterpret_cast<const char*>(s);
     size_t inLeft = n * sizeof(char16_t);

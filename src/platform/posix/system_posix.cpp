@@ -16,10 +16,6 @@ namespace qvmime::platform {
 
 namespace {
 thread_local uint32_t tLastError = 0;
-// The size of a huge page on x86-64 and most other systems; storage is
-// aligned to it so that each whole 2 MiB of it can be one page.
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-
 size_t MappedSize(size_t bytes) {
     static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
@@ -52,20 +48,26 @@ void FreeBlock(void* block) { std::free(block); }
 
 void* AllocateLargeStorage(size_t bytes) {
     const size_t size = MappedSize(bytes);
-    if (size < bytes || size + kHugePage < size) return nullptr;
-    // Mapped with room to spare, then trimmed to an aligned start.
-    void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    const auto base = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
-    if (start > base) munmap(mapped, start - base);
-    const uintptr_t tail = base + size + kHugePage - (start + size);
-    if (tail > 0) munmap(reinterpret_cast<void*>(start + size), tail);
-#ifdef MADV_HUGEPAGE
-    // Advice only: where huge pages are off, the storage works the same.
-    madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+    if (size < bytes) return nullptr;
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapped != MAP_FAILED ? mapped : nullptr;
+}
+
+void PrepareForWrite(void* p, size_t n) {
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (p == nullptr || n < kLargeStorageSize) return;
+    // The whole pages inside the range only: the pages at its ends may hold
+    // other data of the caller's, which is left as it is anyway.
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    // Advice: a system without it (an older kernel says EINVAL) faults the
+    // pages in as they are written.
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
 #endif
-    return reinterpret_cast<void*>(start);
 }
 
 void ReleaseLargeStorage(void* storage, size_t bytes) {

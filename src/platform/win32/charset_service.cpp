@@ -88,6 +88,9 @@ constexpr size_t kRememberedNames = 128;
 
 constinit CharsetAnswerCache<uint32_t, CharsetName, kRememberedCodePages> codePageAnswers;
 constinit CharsetAnswerCache<NameKey, uint32_t, kRememberedNames> nameAnswers;
+// Code pages that the service's converter cannot convert at all.
+constexpr size_t kRememberedUnconvertible = 32;
+constinit CharsetAnswerCache<uint32_t, bool, kRememberedUnconvertible> unconvertibleCodePages;
 
 // False for a name too long for the service's records, which no entry of
 // its catalogue can match.
@@ -140,6 +143,18 @@ bool AskInternetEncoding(const WideChar* name, CachedAnswer<uint32_t>* answer) {
     return true;
 }
 
+// The service's conversion of the bytes; 0 when it fails.
+uint32_t ConvertWith(IMultiLanguage2* service, uint32_t codePage, const char* src, uint32_t srcBytes, WideChar* dst,
+                     uint32_t dstUnits) {
+    DWORD mode = 0;
+    UINT sourceSize = srcBytes;
+    UINT units = dstUnits;
+    if (service->ConvertStringToUnicode(&mode, codePage, const_cast<CHAR*>(src), &sourceSize, dst, &units) != S_OK) {
+        return 0;
+    }
+    return units <= dstUnits ? units : 0;
+}
+
 }  // namespace
 
 bool HeaderCharsetOfCodePage(uint32_t codePage, WideChar* name) {
@@ -168,18 +183,22 @@ bool InternetEncodingOfCharset(const WideChar* name, uint32_t* codePage) {
 uint32_t ConvertWithCharsetService(uint32_t codePage, const char* src, uint32_t srcBytes, WideChar* dst,
                                    uint32_t dstUnits) {
     if (src == nullptr || dst == nullptr || srcBytes == 0 || dstUnits == 0) return 0;
+    CachedAnswer<bool> unconvertible{};
+    if (unconvertibleCodePages.Find(codePage, &unconvertible)) return 0;
     ComScope com;
     if (!com.usable()) return 0;
     ServiceObject service;
     if (service.get() == nullptr) return 0;
-    DWORD mode = 0;
-    UINT sourceSize = srcBytes;
-    UINT units = dstUnits;
-    if (service.get()->ConvertStringToUnicode(&mode, codePage, const_cast<CHAR*>(src), &sourceSize, dst, &units) !=
-        S_OK) {
-        return 0;
+    const uint32_t units = ConvertWith(service.get(), codePage, src, srcBytes, dst, dstUnits);
+    if (units == 0) {
+        // A code page in which the service cannot convert even one letter
+        // is not worth a COM set-up the next time.
+        WideChar letter[1];
+        if (ConvertWith(service.get(), codePage, "a", 1, letter, 1) != 1) {
+            unconvertibleCodePages.Remember(codePage, CachedAnswer<bool>{true, true});
+        }
     }
-    return units <= dstUnits ? units : 0;
+    return units;
 }
 
 }  // namespace qvmime::platform

@@ -39,6 +39,9 @@ void ReleaseLargeStorage(void* storage, size_t /*bytes*/) {
     keep.Restore();
 }
 
+// Pages are given as they are written.
+void PrepareForWrite(void* /*p*/, size_t /*n*/) {}
+
 LocalTime GetLocalClock() {
     SYSTEMTIME now;
     const win32::LastErrorKeeper keep;
