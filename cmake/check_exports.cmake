@@ -4,14 +4,28 @@
 # The DLL must export exactly the names of the list (by name), carry a
 # version resource naming the product; the Linux library must export those
 # names plus the two last-error accessors and nothing else, with a soname.
+# For the companion library: -DAPI=QVMIMEUTIL_API -DNAMES=QVMIMEUtil
+# -DSONAME=libqvmimeutil64 -DACCESSORS=OFF.
+if(NOT API)
+  set(API QVMIME_API)
+endif()
+if(NOT NAMES)
+  set(NAMES QVMIME)
+endif()
+if(NOT SONAME)
+  set(SONAME libqvmime64)
+endif()
+if(NOT DEFINED ACCESSORS)
+  set(ACCESSORS ON)
+endif()
 
-file(STRINGS ${DEF_FILE} expected REGEX "^[ \t]+QVMIME[A-Za-z]+")
+file(STRINGS ${DEF_FILE} expected REGEX "^[ \t]+${NAMES}[A-Za-z0-9]+")
 list(TRANSFORM expected STRIP)
 
 # The list names exactly the functions that the public header declares for
 # export (the last-error accessors are inline on Windows, so not listed).
 file(READ ${HEADER} header_text)
-string(REGEX MATCHALL "QVMIME_API[^;(]*QVMIME_CALL[ \t\n]+QVMIME[A-Za-z]+" declarations "${header_text}")
+string(REGEX MATCHALL "${API}[^;(]*QVMIME_CALL[ \t\n]+${NAMES}[A-Za-z0-9]+" declarations "${header_text}")
 set(declared)
 foreach(declaration IN LISTS declarations)
   string(REGEX REPLACE ".*[ \t\n]" "" name "${declaration}")
@@ -50,7 +64,9 @@ if(WINDOWS)
     message(FATAL_ERROR "${LIBRARY} carries no version resource naming qvmime ${VERSION}:\n${resources}")
   endif()
 else()
-  list(APPEND expected QVMIMEGetLastError QVMIMESetLastError)
+  if(ACCESSORS)
+    list(APPEND expected QVMIMEGetLastError QVMIMESetLastError)
+  endif()
   execute_process(COMMAND ${TOOL} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${TOOL} -D ${LIBRARY} failed")
@@ -64,7 +80,7 @@ else()
   get_filename_component(objdump_dir ${TOOL} DIRECTORY)
   find_program(OBJDUMP NAMES objdump HINTS ${objdump_dir})
   execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers)
-  if(NOT headers MATCHES "SONAME +libqvmime64\\.so\\.[0-9]+")
+  if(NOT headers MATCHES "SONAME +${SONAME}\\.so\\.[0-9]+")
     message(FATAL_ERROR "${LIBRARY} has no versioned soname")
   endif()
 endif()

@@ -51,6 +51,19 @@ else()
 endif()
 run_checked(${RUNNER} ${pc_program})
 message(STATUS "pkg-config: ${last_output}")
+# The companion library through its own pkg-config file, which brings
+# qvmime's.
+run_checked(pkg-config --cflags --libs qvmime-util)
+string(STRIP "${last_output}" util_flags)
+separate_arguments(util_flags UNIX_COMMAND "${util_flags}")
+set(util_program ${WORK_DIR}/util_consumer_pkgconfig)
+if(RUNNER)
+  set(util_program ${prefix}/bin/consumer_util_pkgconfig${EXE_SUFFIX})
+endif()
+run_checked(${C_COMPILER} -std=c89 -Wall -Wextra -pedantic -Werror ${SOURCE_DIR}/util_consumer.c ${util_flags}
+            -o ${util_program})
+run_checked(${RUNNER} ${util_program})
+message(STATUS "pkg-config qvmime-util: ${last_output}")
 
 # Through the CMake package.
 set(toolchain_args)
@@ -67,3 +80,5 @@ run_checked(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/consumer_build -G $
 run_checked(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer_build)
 run_checked(${RUNNER} ${prefix}/bin/consumer${EXE_SUFFIX})
 message(STATUS "CMake package: ${last_output}")
+run_checked(${RUNNER} ${prefix}/bin/consumer_util${EXE_SUFFIX})
+message(STATUS "CMake package qvmime::util: ${last_output}")

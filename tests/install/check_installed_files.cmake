@@ -1,5 +1,5 @@
 # Checks an installation: exactly the expected files (the libraries, the
-# tool, the header, the export list, the pkg-config file and the CMake
+# tool, the headers, the export list, the pkg-config file and the CMake
 # package), on Windows a version resource in every DLL and program, and with
 # STRIPPED=ON no symbols and no debug sections in the binaries.
 #   cmake -DPREFIX=... -DWINDOWS=ON|OFF -DVERSION=x.y.z [-DLIBDIR=lib] [-DSTRIPPED=ON]
@@ -16,16 +16,19 @@ string(TOLOWER "${CONFIG}" config_lower)
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 
 set(package ${LIBDIR}/cmake/qvmime)
-set(expected include/qvmime/qvmime.h ${LIBDIR}/pkgconfig/qvmime.pc
+set(expected include/qvmime/qvmime.h include/qvmime/qvmime_util.h ${LIBDIR}/pkgconfig/qvmime.pc
+    ${LIBDIR}/pkgconfig/qvmime-util.pc
     ${package}/qvmimeConfig.cmake ${package}/qvmimeConfigVersion.cmake ${package}/qvmimeTargets.cmake
     ${package}/qvmimeTargets-${config_lower}.cmake)
 if(WINDOWS)
-  set(binaries bin/qvmime64.dll bin/qvlog64.dll bin/qvmime.exe)
-  list(APPEND expected ${binaries} ${LIBDIR}/qvmime64.lib ${LIBDIR}/qvlog64.lib ${LIBDIR}/qvmime64.def)
+  set(binaries bin/qvmime64.dll bin/qvlog64.dll bin/qvmimeutil64.dll bin/qvmime.exe)
+  list(APPEND expected ${binaries} ${LIBDIR}/qvmime64.lib ${LIBDIR}/qvlog64.lib ${LIBDIR}/qvmimeutil64.lib
+       ${LIBDIR}/qvmime64.def ${LIBDIR}/qvmimeutil64.def)
 else()
-  set(binaries ${LIBDIR}/libqvmime64.so.${VERSION} ${LIBDIR}/libqvlog64.so.${VERSION} bin/qvmime)
-  list(APPEND expected ${binaries} share/qvmime/qvmime64.def)
-  foreach(library qvmime64 qvlog64)
+  set(binaries ${LIBDIR}/libqvmime64.so.${VERSION} ${LIBDIR}/libqvlog64.so.${VERSION}
+      ${LIBDIR}/libqvmimeutil64.so.${VERSION} bin/qvmime)
+  list(APPEND expected ${binaries} share/qvmime/qvmime64.def share/qvmime/qvmimeutil64.def)
+  foreach(library qvmime64 qvlog64 qvmimeutil64)
     list(APPEND expected ${LIBDIR}/lib${library}.so ${LIBDIR}/lib${library}.so.${major})
   endforeach()
 endif()

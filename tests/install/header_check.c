@@ -1,6 +1,7 @@
 /* Compiled as C89 and as C++ with every warning an error: the public header
  * must stand on its own in both languages. */
 #include "qvmime/qvmime.h"
+#include "qvmime/qvmime_util.h"
 
 static QVMIME_U32 QVMIME_CALL IgnoreWrite(void* context, QVMIME_HANDLE entity, const QVMIME_BYTE* data,
                                           QVMIME_U32 length, QVMIME_U32 end) {

@@ -14,6 +14,8 @@ qv_run(r ARGS unpack "${DATA}/hostile_names.eml" -o out DIR "${cwd}")
 qv_expect_rc(r 0 "unpack of hostile names")
 
 string(REPEAT "L" 196 long_stem)
+# A device name cut to fit keeps its prefix within the 200 bytes.
+string(REPEAT "x" 195 long_device_tail)
 # name in the message -> name written
 set(cases
     "../../etc/passwd"                "passwd"
@@ -34,7 +36,9 @@ set(cases
     "C:drive.txt"                     "C_drive.txt"
     "=?utf-8?Q?=2E=2E/=2E=2E/ew.txt?=" "ew.txt"
     "300 L and .txt"                  "${long_stem}.txt"
-    "link.txt (a link exists)"        "link (2).txt")
+    "link.txt (a link exists)"        "link (2).txt"
+    "utf-8 name with bytes FF FE"     "bad__name.txt"
+    "CON. and 250 x"                  "_CON.${long_device_tail}")
 set(expected "keep.txt" "link.txt")
 set(number 0)
 while(cases)

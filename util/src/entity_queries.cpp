@@ -25,9 +25,11 @@ uint32_t ReadMediaType(QVMIME_HANDLE entity, std::string* type, std::string* sub
     std::optional<std::string> value;
     uint32_t code = ReadFieldValue(entity, "Content-Type", &value);
     if (code != 0) return code;
-    size_t slash = value ? value->find('/') : std::string::npos;
-    std::string_view major = slash == std::string::npos ? std::string_view() : TrimSpace(value->substr(0, slash));
-    std::string_view minor = slash == std::string::npos ? std::string_view() : TrimSpace(value->substr(slash + 1));
+    // The views point into *value, which outlives them.
+    std::string_view whole = value ? std::string_view(*value) : std::string_view();
+    size_t slash = whole.find('/');
+    std::string_view major = slash == std::string_view::npos ? std::string_view() : TrimSpace(whole.substr(0, slash));
+    std::string_view minor = slash == std::string_view::npos ? std::string_view() : TrimSpace(whole.substr(slash + 1));
     if (major.empty() || minor.empty()) {
         // No usable type reads as plain text.
         *type = "text";

@@ -1,0 +1,23 @@
+# The README shows the companion library's examples whole: each block marked
+# "<!-- example: PATH -->" must be the file at PATH as it is.
+#   cmake -DREADME=... -DSOURCE_DIR=... -P readme_examples_test.cmake
+file(READ "${README}" readme)
+string(REGEX MATCHALL "<!-- example: [^ ]+ -->" marks "${readme}")
+if(NOT marks)
+  message(FATAL_ERROR "no example blocks in ${README}")
+endif()
+foreach(mark IN LISTS marks)
+  string(REGEX REPLACE "<!-- example: ([^ ]+) -->" "\\1" path "${mark}")
+  string(FIND "${readme}" "${mark}" start)
+  string(SUBSTRING "${readme}" ${start} -1 rest)
+  string(FIND "${rest}" "```c\n" open)
+  math(EXPR open "${open} + 5")
+  string(SUBSTRING "${rest}" ${open} -1 rest)
+  string(FIND "${rest}" "\n```" close)
+  math(EXPR close "${close} + 1")
+  string(SUBSTRING "${rest}" 0 ${close} block)
+  file(READ "${SOURCE_DIR}/${path}" source)
+  if(NOT block STREQUAL source)
+    message(FATAL_ERROR "the README's copy of ${path} differs from the file")
+  endif()
+endforeach()
