@@ -209,7 +209,7 @@ void BM_ReleaseDeepTree(benchmark::State& state) {
     }
     state.counters["levels"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_ReleaseDeepTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseDeepTree)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvmime

@@ -9,6 +9,10 @@
 
 namespace qvmime {
 
+namespace {
+constexpr int kDeleteAttempts = 2;
+}  // namespace
+
 TemporaryFolder::TemporaryFolder() : pending_(true) {}
 
 TemporaryFolder::TemporaryFolder(const WideChar* path, bool owned) : owned_(owned), path_(path) {}
@@ -47,17 +51,26 @@ const WideHeapString& TemporaryFolder::path() const {
 
 TemporaryFolder::~TemporaryFolder() {
     if (sharers_ != nullptr) sharers_->owner = nullptr;
-    // Out of memory while deleting (the Linux paths are converted in
-    // std::strings) must not leave a destructor: the folder then stays.
-    try {
-        if (owned_ && IsDeletableFolderPath(path_)) DeleteFolderTree(path_.text());
-    } catch (const std::bad_alloc&) {
-    }
+    if (owned_ && IsDeletableFolderPath(path_)) DeleteOwnedTree();
     path_.Release();
 }
 
+// Running out of memory while deleting (paths and listings are made on the
+// way) must not leave a destructor, nor leave the folder with its bodies
+// behind when memory was short for a moment: a deletion that failed is
+// tried once more.
+void TemporaryFolder::DeleteOwnedTree() noexcept {
+    for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+        try {
+            if (DeleteFolderTree(path_.text())) return;
+        } catch (const std::bad_alloc&) {
+        }
+        if (platform::GetPathAttributes(path_.text()) == platform::kInvalidAttributes) return;
+    }
+}
+
 bool TemporaryFolder::SetFolder(const WideChar* path, bool owned) {
-    if (owned_ && IsDeletableFolderPath(path_)) DeleteFolderTree(path_.text());
+    if (owned_ && IsDeletableFolderPath(path_)) DeleteOwnedTree();
     pending_ = false;
     origin_.reset();
     owned_ = owned;

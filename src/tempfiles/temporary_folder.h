@@ -51,6 +51,8 @@ private:
     };
     // Makes a pending generated folder, or takes the path of the shared one.
     void Resolve();
+    // Deletes the owned folder with everything in it; never throws.
+    void DeleteOwnedTree() noexcept;
     bool GenerateFolderPath();
     bool owned_ = true;
     bool pending_ = false;  // generated folder not made yet

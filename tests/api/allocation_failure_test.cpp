@@ -233,4 +233,32 @@ TEST(AllocationFailure, EveryAllocationOfADecodeOrEncodeMayFail) {
     }
 }
 
+// One allocation failing anywhere from the choice of the library's own
+// folder to the release of the message: nothing stays in the temporary
+// directory, neither a reserved name nor the folder with its bodies.
+TEST(AllocationFailure, NoFailingAllocationLeavesFilesInTheTemporaryDirectory) {
+    if (DllCarriesItsOwnRuntime()) GTEST_SKIP() << "the DLL's allocator cannot be reached from a test program";
+    static const char kMessage[] =
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\nfirst body\r\n"
+        "--b\r\nContent-Transfer-Encoding: base64\r\n\r\nc2Vjb25kIGJvZHk=\r\n"
+        "--b--\r\n";
+    TemporaryDirectory temporary;
+    bool completed = false;
+    for (long n = 1; !completed; ++n) {
+        SCOPED_TRACE("failing allocation " + std::to_string(n));
+        {
+            FailingNthAllocation failing(n);
+            QVMIME_HANDLE entity = QVMIMECreate();
+            if (entity != nullptr) {
+                QVMIMEDecodeMessageToFile(entity, nullptr);
+                QVMIMEDecodeMessageFromBuffer(entity, kMessage, sizeof kMessage - 1);
+                QVMIMERelease(entity);
+            }
+            completed = !FailingNthAllocation::Reached();
+        }
+        ASSERT_EQ(temporary.Leftovers(), "");
+    }
+}
+
 }  // namespace
