@@ -93,6 +93,10 @@ QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilGetFileNameW(QVMIME_HANDLE enti
  * Errors: 87 (null name or length), MIMEUTIL_E_NO_SAFE_NAME, 234. */
 QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileName(const char* name, char* safe,
                                                                   QVMIME_U32* length);
+/* QVMIMEUtilSanitizeFileName from and to NUL-terminated UTF-16 (an unpaired
+ * surrogate counts as malformed); the limit still counts UTF-8 bytes. */
+QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileNameW(const QVMIME_WCHAR* name, QVMIME_WCHAR* safe,
+                                                                   QVMIME_U32* length);
 
 /* Sets the file name of an entity's content from UTF-8 text, for every
  * reader: Content-Disposition (made "attachment" when the entity has none)

@@ -54,6 +54,16 @@ TEST(SanitizeFileName, KeepsOnlyAHarmlessLastComponent) {
     }
 }
 
+TEST(SanitizeFileName, TakesAndGivesUtf16) {
+    const QVMIME_WCHAR name[] = {'.', '.', '/', 'C', 'O', 'N', '.', 0x20AC, 0xD800, 0};
+    QVMIME_WCHAR safe[16];
+    QVMIME_U32 length = 16;
+    ASSERT_TRUE(QVMIMEUtilSanitizeFileNameW(name, safe, &length));
+    const QVMIME_WCHAR expected[] = {'_', 'C', 'O', 'N', '.', 0x20AC, '_', 0};
+    ASSERT_EQ(length, 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(safe[i], expected[i]) << i;
+}
+
 TEST(SanitizeFileName, CutsLongNamesBetweenCharactersWithinTheLimitPrefixIncluded) {
     EXPECT_EQ(Sanitized(std::string(300, 'L') + ".txt"),
               std::string(QVMIMEUTIL_MAX_SAFE_NAME_BYTES - 4, 'L') + ".txt");

@@ -137,11 +137,7 @@ TEST(EncodeHeaderText, WritesShortWordsCutBetweenCharactersThatDecodeBack) {
                     for (size_t line = 0, next; line < value.size(); line = next + 2) {
                         next = value.find("\r\n", line);
                         if (next == std::string::npos) next = value.size();
-                        // A line holds at most 76 characters, or one word.
-                        std::string_view text(value.data() + line, next - line);
-                        if (text.find(' ', 1) != std::string_view::npos) {
-                            EXPECT_LE(text.size() + (line == 0 ? 9 : 0), 76u) << value;
-                        }
+                        EXPECT_LE(next - line + (line == 0 ? 9 : 0), 76u) << value;
                     }
                 }
             }

@@ -64,11 +64,11 @@ uint32_t MeasureInCharset(std::string_view character, const std::string& charset
 }  // namespace
 
 uint32_t EncodeWords(std::string_view text, const std::string& charset, WordEncoding encoding,
-                     std::vector<std::string>* words) {
-    if (kEncodedWordFrame + charset.size() + kWidestEncodedCharacter > kMaxEncodedWordLength) {
-        return QVMIME_ERROR_INVALID_PARAMETER;
-    }
-    size_t room = kMaxEncodedWordLength - kEncodedWordFrame - charset.size();
+                     std::vector<std::string>* words, size_t firstLimit) {
+    size_t smallest = kEncodedWordFrame + charset.size() + kWidestEncodedCharacter;
+    if (smallest > kMaxEncodedWordLength) return QVMIME_ERROR_INVALID_PARAMETER;
+    if (firstLimit < smallest || firstLimit > kMaxEncodedWordLength) firstLimit = kMaxEncodedWordLength;
+    size_t room = firstLimit - kEncodedWordFrame - charset.size();
     bool utf8 = IsUtf8Compatible(charset);
     if (encoding == WordEncoding::kShorter) {
         std::string all;
@@ -92,6 +92,7 @@ uint32_t EncodeWords(std::string_view text, const std::string& charset, WordEnco
         uint32_t code = utf8 ? 0 : Utf8ToCharset(chunk, charset, &bytes);
         if (code != 0) return code;
         made.push_back(MakeWord(utf8 ? chunk : std::string_view(bytes), charset, encoding));
+        room = kMaxEncodedWordLength - kEncodedWordFrame - charset.size();
         return 0;
     };
     while (position < text.size()) {
@@ -144,30 +145,14 @@ uint32_t EncodeHeaderText(std::string_view text, const std::string& charset, Wor
     // Items are written with one space (or a fold) between them: plain
     // tokens, and the words of each run of tokens that needs encoding (the
     // spaces inside a run go into the words).
-    std::vector<std::string_view> tokens = SplitAtSpaces(text);
-    std::vector<std::string> items;
-    for (size_t i = 0; i < tokens.size();) {
-        if (tokens[i].empty() || StaysPlain(tokens[i])) {
-            items.emplace_back(tokens[i++]);
-            continue;
-        }
-        size_t runEnd = i + 1;
-        while (runEnd < tokens.size() && !tokens[runEnd].empty() && !StaysPlain(tokens[runEnd])) ++runEnd;
-        size_t begin = static_cast<size_t>(tokens[i].data() - text.data());
-        size_t end = static_cast<size_t>(tokens[runEnd - 1].data() - text.data()) + tokens[runEnd - 1].size();
-        std::vector<std::string> words;
-        uint32_t code = EncodeWords(text.substr(begin, end - begin), charset, encoding, &words);
-        if (code != 0) return code;
-        for (std::string& word : words) items.push_back(std::move(word));
-        i = runEnd;
-    }
     std::string folded;
     size_t lineLength = usedOnFirstLine;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
+    bool firstItem = true;
+    auto append = [&](std::string_view item) {
+        if (!firstItem) {
             // Never fold before an empty item: the line would hold white
             // space only.
-            if (!items[i].empty() && lineLength + 1 + items[i].size() > kFoldLength) {
+            if (!item.empty() && lineLength + 1 + item.size() > kFoldLength) {
                 folded += "\r\n ";
                 lineLength = 1;
             } else {
@@ -175,8 +160,28 @@ uint32_t EncodeHeaderText(std::string_view text, const std::string& charset, Wor
                 ++lineLength;
             }
         }
-        folded += items[i];
-        lineLength += items[i].size();
+        folded += item;
+        lineLength += item.size();
+        firstItem = false;
+    };
+    std::vector<std::string_view> tokens = SplitAtSpaces(text);
+    for (size_t i = 0; i < tokens.size();) {
+        if (tokens[i].empty() || StaysPlain(tokens[i])) {
+            append(tokens[i++]);
+            continue;
+        }
+        size_t runEnd = i + 1;
+        while (runEnd < tokens.size() && !tokens[runEnd].empty() && !StaysPlain(tokens[runEnd])) ++runEnd;
+        size_t begin = static_cast<size_t>(tokens[i].data() - text.data());
+        size_t end = static_cast<size_t>(tokens[runEnd - 1].data() - text.data()) + tokens[runEnd - 1].size();
+        // The first word fills what is left of the current line.
+        size_t used = lineLength + (firstItem ? 0 : 1);
+        size_t firstLimit = used < kFoldLength ? kFoldLength - used : 0;
+        std::vector<std::string> words;
+        uint32_t code = EncodeWords(text.substr(begin, end - begin), charset, encoding, &words, firstLimit);
+        if (code != 0) return code;
+        for (const std::string& word : words) append(word);
+        i = runEnd;
     }
     *out = std::move(folded);
     return 0;

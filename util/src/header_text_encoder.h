@@ -15,12 +15,13 @@ enum class WordEncoding { kB, kQ, kShorter };
 constexpr size_t kMaxEncodedWordLength = 75;
 
 // Well-formed UTF-8 text as encoded words in charset, each at most
-// kMaxEncodedWordLength long and cut between characters; kShorter takes the
+// kMaxEncodedWordLength long (the first at most firstLimit, when that leaves
+// room for a character) and cut between characters; kShorter takes the
 // shorter of B and Q for the whole text. Returns 0, 87 (a character set
 // name that leaves no room), MIMEUTIL_E_UNKNOWN_CHARSET or
 // MIMEUTIL_E_NOT_REPRESENTABLE.
 uint32_t EncodeWords(std::string_view text, const std::string& charset, WordEncoding encoding,
-                     std::vector<std::string>* words);
+                     std::vector<std::string>* words, size_t firstLimit = kMaxEncodedWordLength);
 
 // Well-formed UTF-8 text, plain or not, as encoded words separated by
 // single spaces. Returns the codes of EncodeWords, or

@@ -114,6 +114,18 @@ QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileName(const char* name, char* safe,
     });
 }
 
+QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileNameW(const QVMIME_WCHAR* name, QVMIME_WCHAR* safe, QVMIME_U32* length) {
+    return RunExport([&]() -> uint32_t {
+        if (name == nullptr || length == nullptr) return kInvalidParameter;
+        std::u16string units(name, name + Utf16Length(name));
+        std::string utf8;
+        Utf16ToUtf8(units.data(), units.size(), false, &utf8);
+        std::string text = SanitizeFileName(utf8);
+        if (text.empty()) return MIMEUTIL_E_NO_SAFE_NAME;
+        return CopyOutText(Wide(text), safe, length);
+    });
+}
+
 QVMIME_BOOL QVMIME_CALL QVMIMEUtilSetFileName(QVMIME_HANDLE entity, const char* name) {
     return RunExport([&]() -> uint32_t {
         if (name == nullptr || *name == '\0') return kInvalidParameter;
