@@ -45,12 +45,19 @@ void PrintFields(QVMIME_HANDLE entity) {
             std::string line = "  " + Printable(parameter.name);
             bool starred = !parameter.name.empty() && parameter.name.back() == '*';
             std::string labels = Printable(parameter.charset) + "'" + Printable(parameter.language) + "'";
+            std::string value = Printable(parameter.value);
             if (starred) {
-                line += "=" + (extended ? labels : std::string()) + Printable(parameter.value);
+                line += '=';
+                if (extended) line += labels;
+                line += value;
             } else if (extended) {
-                line += "*=" + labels + Printable(parameter.value);
+                line += "*=";
+                line += labels;
+                line += value;
             } else {
-                line += "=\"" + Printable(parameter.value) + "\"";
+                line += "=\"";
+                line += value;
+                line += '"';
             }
             PrintLine(line);
             std::string decoded = DecodedParameter(entity, fields[i].name, parameter.name);
