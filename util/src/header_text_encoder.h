@@ -34,4 +34,14 @@ uint32_t EncodeWordsOnOneLine(std::string_view text, const std::string& charset,
 uint32_t EncodeHeaderText(std::string_view text, const std::string& charset, WordEncoding encoding,
                           size_t usedOnFirstLine, std::string* out);
 
+// Whether a field holds addresses (From, To, Cc, Reply-To, ...).
+bool IsAddressField(std::string_view field);
+
+// A header value for an address list in well-formed UTF-8 ("Name <a@b>,
+// c@d"): every display name that is not plain ASCII becomes encoded words
+// whole (without its quotes), so that its commas and dots stay inside the
+// words; addresses stay as they are. A text with a control character is
+// encoded as EncodeHeaderText encodes it. Returns the codes of EncodeWords.
+uint32_t EncodeAddressList(std::string_view text, size_t usedOnFirstLine, std::string* out);
+
 }  // namespace qvmime::util

@@ -189,8 +189,9 @@ QVMIME_BOOL QVMIME_CALL QVMIMEUtilSetHeaderText(QVMIME_HANDLE entity, const char
         if (field == nullptr || text == nullptr) return kInvalidParameter;
         std::string value;
         // The field's name, ":" and a space precede the value.
-        uint32_t code = EncodeHeaderText(text, "utf-8", WordEncoding::kShorter, std::string_view(field).size() + 2,
-                                         &value);
+        size_t used = std::string_view(field).size() + 2;
+        uint32_t code = IsAddressField(field) ? EncodeAddressList(text, used, &value)
+                                              : EncodeHeaderText(text, "utf-8", WordEncoding::kShorter, used, &value);
         if (code != 0) return code;
         return QVMIMESetContentHeader(entity, field, value.c_str()) ? 0 : QVMIMEGetLastError();
     });
