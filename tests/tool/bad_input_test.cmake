@@ -67,3 +67,14 @@ file(WRITE "${WORK}/a_file" "")
 qv_run(r ARGS unpack "${SAMPLE}" -o a_file)
 qv_expect_rc(r 2 "unpack into a file")
 qv_expect_match("${r_ERR}" "cannot create folder 'a_file': " "the folder is named")
+
+# A multipart message whose text never reaches a delimiter is one leaf
+# holding that text, shown without a warning.
+file(WRITE "${WORK}/no_delimiter.eml"
+  "Subject: x\r\nContent-Type: multipart/mixed; boundary=never\r\n\r\nall the text\r\n")
+qv_run(r ARGS tree no_delimiter.eml)
+qv_expect_rc(r 0 "tree of a multipart without a delimiter")
+qv_expect_equal("${r_ERR}" "" "no warning of a missing closing boundary")
+qv_expect_match("${r_OUT}" "\n1 +multipart/mixed +7bit +14 B" "the message is one leaf with its text")
+qv_run(r ARGS cat no_delimiter.eml)
+qv_expect_match("${r_OUT}" "^all the text\r?\n$" "its text comes out whole")

@@ -86,6 +86,9 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnOpenPart(void* context, QVMIME_HANDLE e
     Slot& slot = self->Announce(entity);
     slot.part.isLeaf = true;
     self->lastLeaf_ = &slot;
+    // A multipart message whose text never reaches a delimiter is read as a
+    // leaf: it has no closing boundary to wait for.
+    if (slot.part.path == self->rootPath_) self->closingDelimiter_.clear();
     if (self->descend_ && IsMessageType(slot.part.type) && slot.part.depth + 1 <= kMaxDescentDepth) {
         slot.part.descended = true;
         slot.inner = std::make_unique<MessageDecoder>(self->target_, slot.part.path + ".1", slot.part.depth + 1);
