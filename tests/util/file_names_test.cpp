@@ -115,6 +115,9 @@ TEST(GetFileName, DecodesNamesAsMailReadersShowThem) {
         {"Content-Disposition: attachment;\r\n filename*0*=utf-8''%E2%82;\r\n filename*1*=%AC.txt", "€.txt"},
         {"Content-Disposition: attachment;\r\n filename*0*=utf-8''%C3%A9t%C3%A9;\r\n filename*1=\".txt\"", "été.txt"},
         {"Content-Disposition: attachment;\r\n filename*0=\"long \";\r\n filename*1=\"name.txt\"", "long name.txt"},
+        // Only sections written with "*" have escapes to undo.
+        {"Content-Disposition: attachment; filename*0*=iso-8859-1''%E4; filename*1=100%25.txt", "\u00e4100%25.txt"},
+        {"Content-Disposition: attachment; filename*0=\"50%25 \"; filename*1*=%41%25; filename*2*=b's", "50%25 A%b's"},
         {"Content-Disposition: attachment; filename*0=\"a\"; filename*2=\"c\"", "a"},
         {"Content-Disposition: attachment; filename*0=\"a\"; filename*1=\"b\"; filename*1=\"x\"", "ab"},
         // The extended form wins over a plain fallback.
