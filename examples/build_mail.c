@@ -99,8 +99,10 @@ int main(int argc, char** argv) {
     message = QVMIMECreate();
     if (message == NULL) return fail("QVMIMECreate");
     if (!QVMIMESetContentHeader(message, "MIME-Version", "1.0") ||
-        !QVMIMEUtilSetHeaderText(message, "From", "J\xc3\xbcrgen M\xc3\xbcller <juergen@example.org>") ||
-        !QVMIMEUtilSetHeaderText(message, "To", "Zo\xc3\xab Ad\xc3\xa9la\xc3\xaf" "de <zoe@example.net>") ||
+        !QVMIMEUtilSetHeaderText(message, "From", "Dr. J\xc3\xbcrgen M\xc3\xbcller <juergen@example.org>") ||
+        !QVMIMEUtilSetHeaderText(message, "To",
+                                 "Zo\xc3\xab Ad\xc3\xa9la\xc3\xaf" "de <zoe@example.net>, "
+                                 "\"M\xc3\xbcller, Anna\" <anna@example.net>") ||
         !QVMIMEUtilSetHeaderText(message, "Subject", subject) ||
         !QVMIMESetContentHeader(message, "Content-Type", "multipart/mixed")) {
         return fail("setting the header");

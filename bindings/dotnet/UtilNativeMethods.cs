@@ -39,6 +39,12 @@ namespace Qvmime
         [DllImport(Library, CallingConvention = CallingConvention.Winapi, ExactSpelling = true, SetLastError = true,
                    CharSet = CharSet.Unicode)]
         [return: MarshalAs(UnmanagedType.Bool)]
+        public static extern bool QVMIMEUtilSanitizeFileNameW([MarshalAs(UnmanagedType.LPWStr)] string name, [Out] char[] safe,
+            ref uint length);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Winapi, ExactSpelling = true, SetLastError = true,
+                   CharSet = CharSet.Unicode)]
+        [return: MarshalAs(UnmanagedType.Bool)]
         public static extern bool QVMIMEUtilSetFileName(IntPtr entity, byte[] name);
 
         [DllImport(Library, CallingConvention = CallingConvention.Winapi, ExactSpelling = true, SetLastError = true,

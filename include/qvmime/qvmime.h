@@ -72,9 +72,16 @@
  *   \" and \\ stand for " and \, while a backslash before any other
  *   character stays (C:\TEMP\a.png reads as written). An extended value (name*=) comes back
  *   as written, with its character set and language apart and percent
- *   escapes kept; numbered sections stay parameters of their own. A value
- *   that needs quotes is written in quotes with a backslash before each "
- *   and \ in it, so a value never ends early.
+ *   escapes kept; its name comes back without the "*". Numbered sections
+ *   stay parameters of their own, named as written: "filename*1" is a
+ *   plain section, "filename*1*" one in the extended form, whose percent
+ *   escapes stand for bytes; only section 0 has a character set and
+ *   language. A value that needs quotes is written in quotes with a
+ *   backslash before each " and \ in it, so a value never ends early. A
+ *   parameter whose name ends in "*" is written in the extended form: its
+ *   value without quotes, with every byte other than "%", letters, digits
+ *   and !#$&+-.^_`{|}~ written as %XX (after charset'language' unless the
+ *   name is a section other than 0).
  * - Media types and subtypes are compared without regard to case:
  *   "Multipart/Mixed" is a multipart entity like "multipart/mixed".
  * - In a multipart body, a delimiter line is "--" and the boundary at the

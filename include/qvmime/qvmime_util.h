@@ -93,6 +93,10 @@ QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilGetFileNameW(QVMIME_HANDLE enti
  * Errors: 87 (null name or length), MIMEUTIL_E_NO_SAFE_NAME, 234. */
 QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileName(const char* name, char* safe,
                                                                   QVMIME_U32* length);
+/* QVMIMEUtilSanitizeFileName from and to NUL-terminated UTF-16 (an unpaired
+ * surrogate counts as malformed); the limit still counts UTF-8 bytes. */
+QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileNameW(const QVMIME_WCHAR* name, QVMIME_WCHAR* safe,
+                                                                   QVMIME_U32* length);
 
 /* Sets the file name of an entity's content from UTF-8 text, for every
  * reader: Content-Disposition (made "attachment" when the entity has none)
@@ -165,7 +169,11 @@ QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilEncodeHeaderText(const char* te
 
 /* Sets the first field with that name (or appends one) to UTF-8 text,
  * encoded by QVMIMEUtilEncodeHeaderText in UTF-8 with the shorter encoding
- * and folded for the field's name.
+ * and folded for the field's name. In an address field (From, To, Cc, Bcc,
+ * Reply-To, Sender, the Resent- fields) the text is a list of addresses
+ * separated by commas ("Name <a@b>, c@d"): a display name that is not plain
+ * ASCII becomes encoded words whole, without its quotes, so that its commas
+ * and dots stay inside the words.
  * Errors: 6, 87, MIMEUTIL_E_INVALID_TEXT, MIMELIB_E_SET_HEADER. */
 QVMIMEUTIL_API QVMIME_BOOL QVMIME_CALL QVMIMEUtilSetHeaderText(QVMIME_HANDLE entity, const char* field,
                                                                const char* text);

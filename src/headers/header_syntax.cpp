@@ -40,10 +40,12 @@ bool IsToken(const char* text) {
 bool IsExtendedValueLabel(const char* text) {
     if (text == nullptr) return false;
     for (const char* p = text; *p != '\0'; ++p) {
-        if (!IsTokenChar(*p) || std::strchr(kLabelSpecials, *p) != nullptr) return false;
+        if (!IsAttributeChar(*p)) return false;
     }
     return true;
 }
+
+bool IsAttributeChar(char c) { return IsTokenChar(c) && std::strchr(kLabelSpecials, c) == nullptr; }
 
 bool IsBoundary(const char* text) {
     if (text == nullptr) return false;

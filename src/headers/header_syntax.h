@@ -19,6 +19,10 @@ bool IsToken(const char* text);
 // The empty text passes (no character set or language).
 bool IsExtendedValueLabel(const char* text);
 
+// A character of a token other than "'", "*" and "%": what stands
+// unescaped in an extended parameter value.
+bool IsAttributeChar(char c);
+
 // 1 to 70 characters of DIGIT, ALPHA, '()+_,-./:=? and SPACE, the last not
 // a SPACE (an RFC 2046 boundary).
 bool IsBoundary(const char* text);

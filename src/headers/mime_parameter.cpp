@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "headers/header_syntax.h"
 #include "headers/header_text_writer.h"
 #include "headers/header_tokens.h"
 #include "log/log.h"
@@ -38,6 +39,41 @@ std::string EscapedForQuotes(const char* text) {
         escaped += *c;
     }
     return escaped;
+}
+
+enum class Section { kNone, kFirst, kLater };
+
+// Whether a name that ends in "*" is a numbered section, "name*N*" (N
+// decimal digits), and which one: 0 is the first, which alone may carry a
+// character set and language.
+Section SectionOfExtended(const char* name, uint32_t length) {
+    --length;  // the final "*"
+    uint32_t digits = 0;
+    while (digits < length && name[length - 1 - digits] >= '0' && name[length - 1 - digits] <= '9') ++digits;
+    if (digits == 0 || digits == length || name[length - 1 - digits] != '*') return Section::kNone;
+    for (uint32_t i = length - digits; i < length; ++i) {
+        if (name[i] != '0') return Section::kLater;
+    }
+    return Section::kFirst;
+}
+
+// The text in the extended form: attribute characters stay, "%" stays (the
+// value holds its escapes already), every other byte becomes %XX, so the
+// value can hold no quote, separator, space or line break.
+std::string PercentEncodedExtended(const char* text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char* c = text; *c != '\0'; ++c) {
+        auto byte = static_cast<unsigned char>(*c);
+        if (byte == '%' || IsAttributeChar(*c)) {
+            encoded += *c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0xF];
+        }
+    }
+    return encoded;
 }
 
 }  // namespace
@@ -82,12 +118,18 @@ bool MIMEParameter::NeedsQuotes() const {
 
 uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
     log::Text(log::kDetail, kEventWriteParameter, TextOrEmpty(name_.text()));
-    bool extended = IsExtended();
-    bool quotes = NeedsQuotes();
+    // A name that ends in "*" is written as it is, in the extended form:
+    // charset'language' first unless it is a section after the first, then
+    // the value percent-encoded. Other names get "*=" and charset'language'
+    // when they have either.
+    uint32_t nameLength = name_.GetLength();
+    bool starred = nameLength > 0 && name_.text()[nameLength - 1] == '*';
+    bool labels = starred ? SectionOfExtended(name_.text(), nameLength) != Section::kLater : IsExtended();
+    bool quotes = !starred && NeedsQuotes();
     uint32_t code = WriteRawText(stream, ";\r\n\t");
     if (code == 0) code = WriteRawText(stream, name_.text());
-    if (code == 0) code = WriteRawText(stream, extended ? "*=" : "=");
-    if (extended) {
+    if (code == 0) code = WriteRawText(stream, labels && !starred ? "*=" : "=");
+    if (labels) {
         if (code == 0 && !charset_.IsEmpty()) code = WriteHeaderText(stream, charset_.text());
         if (code == 0) code = WriteRawText(stream, "'");
         if (code == 0 && !language_.IsEmpty()) code = WriteHeaderText(stream, language_.text());
@@ -96,6 +138,7 @@ uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
     if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     if (code != 0) return code;
     log::Text(log::kValues, kEventWriteParameterValue, TextOrEmpty(value_.text()));
+    if (starred) return WriteRawText(stream, PercentEncodedExtended(TextOrEmpty(value_.text())).c_str());
     code = quotes ? WriteHeaderText(stream, EscapedForQuotes(value_.text()).c_str()) : WriteHeaderText(stream, value_.text());
     if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     return code;
@@ -133,11 +176,18 @@ uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEn
 void MIMEParameter::Complete() {
     // White space between the name and "=" is no part of the name.
     name_.Trim();
+    // The extended form: an unnumbered name loses its "*" and keeps the
+    // character set and language apart; a numbered section keeps the "*",
+    // so that it stays apart from a plain section of the same number, and
+    // only the first section has a character set and language.
     uint32_t nameLength = name_.GetLength();
     if (nameLength > 0 && name_.text()[nameLength - 1] == '*') {
-        name_.mutable_text()[nameLength - 1] = '\0';
-        SplitAtApostrophe(value_, charset_);
-        SplitAtApostrophe(value_, language_);
+        Section section = SectionOfExtended(name_.text(), nameLength);
+        if (section == Section::kNone) name_.mutable_text()[nameLength - 1] = '\0';
+        if (section != Section::kLater) {
+            SplitAtApostrophe(value_, charset_);
+            SplitAtApostrophe(value_, language_);
+        }
     }
     if (value_.IsEmpty()) return;
     value_.Trim();

@@ -35,7 +35,11 @@ public:
     // Writes ";\r\n\t", the name, "=" (or "*=" and charset'language' when
     // the parameter is extended) and the value, in double quotes when
     // NeedsQuotes, and then with a backslash before each " and \ in it, so
-    // that no value can close its quotes early. Line breaks in the value,
+    // that no value can close its quotes early. A name that ends in "*" is
+    // written in the extended form: the name, "=", charset'language' (not
+    // for a section "name*N*" with N other than 0) and the value unquoted,
+    // every byte of it that is neither "%" nor an attribute character as
+    // %XX. Line breaks in the value,
     // character set and language are written so that they cannot end the
     // field (WriteHeaderText). Returns the first non-zero result of the
     // stream, or 0.
@@ -47,8 +51,10 @@ public:
     // end of its unfolded line (a fold keeps its SPACE or TAB). Sets
     // *listEnded when the field ended; the byte after the field's last line
     // is not consumed. Completing removes white space around the name, the
-    // extended form's "*", character set and language (the rest of an
-    // extended value stays as it is, percent escapes included), white space
+    // extended form's "*" of an unnumbered name (a numbered section,
+    // "name*N*", keeps it), the character set and language of an unnumbered
+    // name or of section 0 (the rest of an extended value stays as it is,
+    // percent escapes included), white space
     // around the value, and its quotes: a value that begins with a double
     // quote loses it and a closing one, and inside it \" and \\ become " and
     // \ while any other backslash stays; an unquoted value loses a trailing

@@ -37,7 +37,10 @@ const ParseCase kParseCases[] = {
     {" t*='en'text", " ;t=text{<null>'en}"},
     {" t*=text", " ;t=text"},
     {" t*=\"utf-8''q\"", " ;t=q{\"utf-8'<null>}"},
-    {" t*0=a%20b; t*1*=utf-8''c", " ;t*0=a%20b ;t*1=c{utf-8'<null>}"},
+    {" t*0=a%20b; t*1*=utf-8''c", " ;t*0=a%20b ;t*1*=utf-8''c"},
+    {" t*0*=iso-8859-1'de'%E4; t*1*=%20K%F6ln; t*2=100%25; t*10*=it's",
+     " ;t*0*=%E4{iso-8859-1'de} ;t*1*=%20K%F6ln ;t*2=100%25 ;t*10*=it's"},
+    {" t*00*=''a; t**=x; t*1a*=y", " ;t*00*=a ;t*=x ;t*1a=y"},
     {" t=it's", " ;t=it's"},
     {" a=1;\r\n\tb=2;\r\n\tc=3", " ;a=1 ;b=2 ;c=3"},
     {" a=1\r\n continued", " ;a=1 continued"},
@@ -145,6 +148,10 @@ TEST(MIMEParameter, WritesEachFormOnAContinuationLine) {
         {"name", "folded\r\n\tvalue", nullptr, nullptr, ";\r\n\tname=folded\r\n\tvalue"},
         {"name", "say \"hi\" C:\\x", nullptr, nullptr, ";\r\n\tname=\"say \\\"hi\\\" C:\\\\x\""},
         {"title", "a\"b", "utf-8", nullptr, ";\r\n\ttitle*=utf-8''\"a\\\"b\""},
+        {"t*1*", "%20K%F6ln", nullptr, nullptr, ";\r\n\tt*1*=%20K%F6ln"},
+        {"t*2*", "it's", "utf-8", "en", ";\r\n\tt*2*=it%27s"},
+        {"t*0*", "%E4", "iso-8859-1", "", ";\r\n\tt*0*=iso-8859-1''%E4"},
+        {"x*", "a\"; b=\"c\r\nBcc: \xFFy", nullptr, nullptr, ";\r\n\tx*=''a%22%3B%20b%3D%22c%0D%0ABcc%3A%20%FFy"},
     };
     for (const Case& c : cases) {
         MIMEParameter parameter(c.name);
@@ -171,6 +178,19 @@ TEST(MIMEParameters, QuotedValuesReadBackAsWritten) {
         const Fed fed = FeedWhole(out.text + "\r\n");
         EXPECT_EQ(fed.fields, std::string("Content-Disposition|attachment ;filename=") + value + "\n") << out.text;
     }
+}
+
+// Sections in the extended form keep it through a decode and an encode, so
+// that their percent escapes keep their meaning.
+TEST(MIMEParameters, ExtendedSectionsWriteBackAsRead) {
+    const std::string block =
+        "Content-Disposition: attachment;\r\n\tfilename*0*=iso-8859-1'de'%E4;\r\n\tfilename*1*=%20K%F6ln;"
+        "\r\n\tfilename*2=100%25.txt;\r\n\tx*=utf-8''%C3%A9%20a\r\n\r\n";
+    MIMEHeaders headers;
+    headers.Parse(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
+    StringStream out;
+    ASSERT_EQ(headers.Write(&out), 0u);
+    EXPECT_EQ(out.text, block);
 }
 
 TEST(MIMEParameters, EmptyListWritesNothing) {

@@ -82,3 +82,31 @@ qv_run(r ARGS unpack - INPUT "${DATA}/hostile_subject.eml" DIR "${WORK}/stdin/he
 qv_expect_rc(r 0 "unpack of standard input with a hostile Subject")
 qv_list_tree("${WORK}/stdin" made)
 qv_expect_equal("${made}" "here;here/evil;here/evil/x.txt" "the folder and file stay below the current folder")
+
+# A link planted as the output folder is refused: nothing is written where
+# it points. (Wine shows a Unix link to a folder as a plain folder, so the
+# Windows build is checked on Linux only.)
+file(MAKE_DIRECTORY "${WORK}/elsewhere")
+file(CREATE_LINK "${WORK}/elsewhere" "${cwd}/linked" RESULT folder_link_result SYMBOLIC)
+if(folder_link_result EQUAL 0 AND NOT EMULATOR)
+  qv_run(r ARGS unpack "${SAMPLE}" -o linked DIR "${cwd}")
+  if(r_RC EQUAL 0)
+    message(SEND_ERROR "FAILED: unpack into a folder that is a link succeeded")
+  endif()
+  qv_list_tree("${WORK}/elsewhere" behind_link)
+  qv_expect_equal("${behind_link}" "" "nothing written through the linked folder")
+endif()
+
+# The output folder swapped for a link while a slow input is read: the files
+# still go into the folder that was opened, none through the link.
+if(NOT EMULATOR)
+  file(MAKE_DIRECTORY "${WORK}/swap_target")
+  execute_process(COMMAND "${HELPER}" feed-swap "${SAMPLE}" "${WORK}/swapped" "${WORK}/swap_target"
+                  COMMAND "${TOOL}" unpack - -o swapped
+                  WORKING_DIRECTORY "${WORK}" RESULTS_VARIABLE swap_rcs OUTPUT_QUIET ERROR_QUIET)
+  qv_expect_equal("${swap_rcs}" "0;0" "feeding with a swap, and the unpack")
+  qv_list_tree("${WORK}/swap_target" through_link)
+  qv_expect_equal("${through_link}" "" "nothing written through the swapped-in link")
+  qv_list_tree("${WORK}/swapped.moved" kept)
+  qv_expect_match("${kept}" "logo.png" "the files stay in the folder that was opened")
+endif()

@@ -66,6 +66,13 @@ qv_run(headers ARGS headers sample.eml --part 1.2)
 qv_expect_rc(headers 0 "headers --part 1.2")
 qv_expect_match("${headers_OUT}" "Content-Disposition: attachment\n  filename\\*=utf-8''Rechnung%20M%C3%A4rz%202026\\.pdf\n +decoded: Rechnung März 2026\\.pdf\n"
                 "headers shows the extended parameter with its character set and decoded value")
+qv_run(sections ARGS headers "${DATA}/extended_sections.eml")
+qv_expect_rc(sections 0 "headers of a name in sections")
+qv_expect_match("${sections_OUT}" "\n  filename\\*0\\*=iso-8859-1''%E4\n.*\n  filename\\*1=\"100%25\"\n  filename\\*2\\*=%20K%F6ln\\.txt\n"
+                "headers shows each section in the form the message has it")
+qv_run(sections_tree ARGS tree "${DATA}/extended_sections.eml")
+qv_expect_match("${sections_tree_OUT}" "  ä100%25 Köln\\.txt\n"
+                "only the sections written with * have their escapes undone")
 qv_run(headers ARGS headers sample.eml)
 qv_expect_match("${headers_OUT}" "\nCc: =\\?iso-8859-1\\?Q\\?J=F6rg_Wei=DF\\?= <joerg@example.net>\n +decoded: Jörg Weiß <joerg@example.net>\n"
                 "headers decodes encoded words of the message")

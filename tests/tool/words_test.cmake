@@ -46,3 +46,12 @@ qv_expect_match("${r_ERR}" "^qvmime: '日本': has characters that the character
 qv_run(r ARGS words encode --charset no-such-charset hello)
 qv_expect_rc(r 1 "an unknown character set")
 qv_expect_match("${r_ERR}" "^qvmime words: unknown character set 'no-such-charset'\n" "an unknown character set is named as such")
+
+# The summary of tree shows a Subject whole, also the text after a ";" that
+# the library reads as parameters.
+file(WRITE "${WORK}/semicolon.eml"
+  "From: a@example.com\r\nSubject: =?utf-8?q?K=C3=B6ln?=: moved; new room 4; floor=4\r\n\r\nbody\r\n")
+qv_run(r ARGS tree "${WORK}/semicolon.eml")
+qv_expect_match("${r_OUT}" "^Subject: Köln: moved; new room 4; floor=4\n" "tree shows the whole Subject")
+qv_run(r ARGS tree "${WORK}/semicolon.eml" --json)
+qv_expect_match("${r_OUT}" "\"subject\":\"Köln: moved; new room 4; floor=4\"" "tree --json shows the whole Subject")

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util_test_support.h"
@@ -204,6 +207,37 @@ TEST(GetErrorText, NamesEveryCodeTheLibrariesReport) {
               "error 0x0001869F");
     EXPECT_EQ(Text([&](char* out, QVMIME_U32* length) { return QVMIMEUtilGetErrorText(4242, out, length); }),
               "error 4242");
+}
+
+}  // namespace
+}  // namespace qvmime_util_test
+
+namespace qvmime_util_test {
+namespace {
+
+// Threads that convert, encode and decode at once get what one thread gets.
+TEST(Threads, ShareNothingButTheirResults) {
+    const struct {
+        const char* charset;
+        std::string text;
+    } cases[] = {{"iso-8859-2", "Zgłoszenie"}, {"windows-1251", "Привет"}, {"shift_jis", "日本語"},
+                 {"koi8-r", "Привет"}, {"utf-8", "Zgłoszenie Привет 日本"}};
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(Encoded(c.text, c.charset, QVMIME_ENCODING_B));
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                size_t i = static_cast<size_t>(t + round) % std::size(cases);
+                std::string words = Encoded(cases[i].text, cases[i].charset, QVMIME_ENCODING_B);
+                if (words != expected[i] || DecodedHeader(words) != cases[i].text) ++mismatches;
+                if (Sanitized("../CON.txt") != "_CON.txt") ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

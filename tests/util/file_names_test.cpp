@@ -54,6 +54,16 @@ TEST(SanitizeFileName, KeepsOnlyAHarmlessLastComponent) {
     }
 }
 
+TEST(SanitizeFileName, TakesAndGivesUtf16) {
+    const QVMIME_WCHAR name[] = {'.', '.', '/', 'C', 'O', 'N', '.', 0x20AC, 0xD800, 0};
+    QVMIME_WCHAR safe[16];
+    QVMIME_U32 length = 16;
+    ASSERT_TRUE(QVMIMEUtilSanitizeFileNameW(name, safe, &length));
+    const QVMIME_WCHAR expected[] = {'_', 'C', 'O', 'N', '.', 0x20AC, '_', 0};
+    ASSERT_EQ(length, 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(safe[i], expected[i]) << i;
+}
+
 TEST(SanitizeFileName, CutsLongNamesBetweenCharactersWithinTheLimitPrefixIncluded) {
     EXPECT_EQ(Sanitized(std::string(300, 'L') + ".txt"),
               std::string(QVMIMEUTIL_MAX_SAFE_NAME_BYTES - 4, 'L') + ".txt");
@@ -105,6 +115,9 @@ TEST(GetFileName, DecodesNamesAsMailReadersShowThem) {
         {"Content-Disposition: attachment;\r\n filename*0*=utf-8''%E2%82;\r\n filename*1*=%AC.txt", "€.txt"},
         {"Content-Disposition: attachment;\r\n filename*0*=utf-8''%C3%A9t%C3%A9;\r\n filename*1=\".txt\"", "été.txt"},
         {"Content-Disposition: attachment;\r\n filename*0=\"long \";\r\n filename*1=\"name.txt\"", "long name.txt"},
+        // Only sections written with "*" have escapes to undo.
+        {"Content-Disposition: attachment; filename*0*=iso-8859-1''%E4; filename*1=100%25.txt", "\u00e4100%25.txt"},
+        {"Content-Disposition: attachment; filename*0=\"50%25 \"; filename*1*=%41%25; filename*2*=b's", "50%25 A%b's"},
         {"Content-Disposition: attachment; filename*0=\"a\"; filename*2=\"c\"", "a"},
         {"Content-Disposition: attachment; filename*0=\"a\"; filename*1=\"b\"; filename*1=\"x\"", "ab"},
         // The extended form wins over a plain fallback.

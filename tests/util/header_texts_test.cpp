@@ -137,11 +137,7 @@ TEST(EncodeHeaderText, WritesShortWordsCutBetweenCharactersThatDecodeBack) {
                     for (size_t line = 0, next; line < value.size(); line = next + 2) {
                         next = value.find("\r\n", line);
                         if (next == std::string::npos) next = value.size();
-                        // A line holds at most 76 characters, or one word.
-                        std::string_view text(value.data() + line, next - line);
-                        if (text.find(' ', 1) != std::string_view::npos) {
-                            EXPECT_LE(text.size() + (line == 0 ? 9 : 0), 76u) << value;
-                        }
+                        EXPECT_LE(next - line + (line == 0 ? 9 : 0), 76u) << value;
                     }
                 }
             }
@@ -170,6 +166,26 @@ TEST(EncodeHeaderText, EncodesOnlyWhatPlainTextCannotCarry) {
     EXPECT_EQ(Encoded("Köln", "utf-8\r\nBcc:", QVMIME_ENCODING_B), "<fail 87>");
     EXPECT_EQ(Encoded("Köln", "utf-8", 7), "<fail 87>");
     EXPECT_EQ(Encoded("K\xf6ln", "utf-8", QVMIME_ENCODING_B), "<fail " + std::to_string(MIMEUTIL_E_INVALID_TEXT) + ">");
+}
+
+// Python's email reads each of these values without a defect, with the
+// display names and addresses given.
+TEST(SetHeaderText, EncodesDisplayNamesOfAddressesWhole) {
+    const Case cases[] = {
+        {"Dr. Jürgen Müller <j@example.org>", "=?utf-8?B?RHIuIErDvHJnZW4gTcO8bGxlcg==?= <j@example.org>"},
+        {"\"Müller, Anna\" <a@example.org>, plain@example.org, Bob <b@example.org>",
+         "=?utf-8?Q?M=C3=BCller=2C_Anna?= <a@example.org>, plain@example.org, Bob\r\n <b@example.org>"},
+        {"Ünal <u@example.org>,\"Ölçer, Ç.\" <o@example.org>",
+         "=?utf-8?B?w5xuYWw=?= <u@example.org>, =?utf-8?B?w5Zsw6dlciwgw4cu?=\r\n <o@example.org>"},
+    };
+    for (const Case& c : cases) {
+        Entity message;
+        ASSERT_TRUE(QVMIMEUtilSetHeaderText(message, "To", c.given.c_str()));
+        std::string value = Text([&](char* out, QVMIME_U32* length) {
+            return QVMIMEGetContentHeaderValueEx(message, "To", out, length);
+        });
+        EXPECT_EQ(value, c.expected) << c.given;
+    }
 }
 
 TEST(SetHeaderText, SetsAFieldThatReadsBackAsTheText) {

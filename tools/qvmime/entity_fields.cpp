@@ -28,6 +28,12 @@ std::optional<std::string> FieldValue(QVMIME_HANDLE entity, const char* name) {
     return value;
 }
 
+std::optional<std::string> FieldText(QVMIME_HANDLE entity, const char* name) {
+    std::optional<std::string> text;
+    if (util::ReadFieldText(entity, name, &text) != 0) text.reset();
+    return text;
+}
+
 std::string DefaultPartType(const std::string& parentType) {
     return parentType == "multipart/digest" ? "message/rfc822" : "text/plain";
 }

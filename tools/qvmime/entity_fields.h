@@ -39,6 +39,10 @@ std::optional<uint32_t> FindFieldIndex(QVMIME_HANDLE entity, const char* name);
 // The value of the first field with that name, trimmed, or none.
 std::optional<std::string> FieldValue(QVMIME_HANDLE entity, const char* name);
 
+// The whole text of the first field with that name: its value and the
+// parameters the library split from it (a Subject may hold a ";"), or none.
+std::optional<std::string> FieldText(QVMIME_HANDLE entity, const char* name);
+
 // The default media type of the parts of a multipart entity of this type:
 // "message/rfc822" in a digest, "text/plain" elsewhere.
 std::string DefaultPartType(const std::string& parentType);

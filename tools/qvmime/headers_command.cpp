@@ -39,13 +39,25 @@ void PrintFields(QVMIME_HANDLE entity) {
         std::vector<Parameter> parameters = ReadParameters(entity, i);
         for (const Parameter& parameter : parameters) {
             bool extended = !parameter.charset.empty() || !parameter.language.empty();
-            // As a header writes it: name="value", or name*=charset'language'value.
+            // As the message has it: name="value", name*=charset'language'value,
+            // or a section in the extended form, whose name keeps its "*"
+            // (name*1*=value).
             std::string line = "  " + Printable(parameter.name);
-            if (extended) {
-                line += "*=" + Printable(parameter.charset) + "'" + Printable(parameter.language) + "'" +
-                        Printable(parameter.value);
+            bool starred = !parameter.name.empty() && parameter.name.back() == '*';
+            std::string labels = Printable(parameter.charset) + "'" + Printable(parameter.language) + "'";
+            std::string value = Printable(parameter.value);
+            if (starred) {
+                line += '=';
+                if (extended) line += labels;
+                line += value;
+            } else if (extended) {
+                line += "*=";
+                line += labels;
+                line += value;
             } else {
-                line += "=\"" + Printable(parameter.value) + "\"";
+                line += "=\"";
+                line += value;
+                line += '"';
             }
             PrintLine(line);
             std::string decoded = DecodedParameter(entity, fields[i].name, parameter.name);

@@ -213,6 +213,48 @@ uint32_t OutputFile::Close() {
     return code;
 }
 
+// The folder handle is held without FILE_SHARE_DELETE: while files are made
+// in it, the folder can be neither renamed nor removed, so its path keeps
+// naming it; a folder that is itself a reparse point is refused. Each file
+// is created new and opened as itself, never through a reparse point.
+OutputFolder::~OutputFolder() {
+    if (handle_ != -1) CloseHandle(AsHandle(handle_));
+}
+
+uint32_t OutputFolder::Open(const std::string& path) {
+    HANDLE folder = CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return LastCode();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder, &info)) {
+        uint32_t code = LastCode();
+        CloseHandle(folder);
+        return code;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(folder);
+        return kCodeFolderIsLink;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(folder);
+        return kCodePathNotFound;
+    }
+    folderPath_ = path;
+    handle_ = reinterpret_cast<intptr_t>(folder);
+    return 0;
+}
+
+uint32_t OutputFolder::Create(const std::string& name, OutputFile* file) {
+    if (handle_ == -1) return kCodePathNotFound;
+    HANDLE made = CreateFileW(WidePath(folderPath_ + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return LastCode();
+    file->handle_ = reinterpret_cast<intptr_t>(made);
+    file->owned_ = true;
+    return 0;
+}
+
 uint32_t MakeFolder(const std::string& path) {
     if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) return 0;
     return LastCode();
@@ -382,6 +424,35 @@ uint32_t OutputFile::Close() {
     owned_ = false;
     handle_ = -1;
     return code;
+}
+
+OutputFolder::~OutputFolder() {
+    if (handle_ != -1) close(static_cast<int>(handle_));
+}
+
+uint32_t OutputFolder::Open(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ELOOP ? kCodeFolderIsLink : CodeOfErrno(errno);
+    handle_ = fd;
+    return 0;
+}
+
+uint32_t OutputFolder::Create(const std::string& name, OutputFile* file) {
+    if (handle_ == -1) return kCodePathNotFound;
+    // Relative to the folder's handle; O_EXCL refuses any existing entry, a
+    // link included, and never follows one.
+    int fd;
+    do {
+        fd = openat(static_cast<int>(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return CodeOfErrno(errno);
+    file->handle_ = fd;
+    file->owned_ = true;
+    return 0;
 }
 
 uint32_t MakeFolder(const std::string& path) {

@@ -18,6 +18,8 @@ constexpr uint32_t kCodePathNotFound = 3;
 constexpr uint32_t kCodeAccessDenied = 5;
 constexpr uint32_t kCodeFileExists = 80;
 constexpr uint32_t kCodeAlreadyExists = 183;
+// A folder to write into is a symbolic link or junction (ERROR_STOPPED_ON_SYMLINK).
+constexpr uint32_t kCodeFolderIsLink = 681;
 
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
@@ -86,12 +88,37 @@ public:
     static constexpr size_t kOutputBufferSize = 64 * 1024;
 
 private:
+    friend class OutputFolder;
     uint32_t WriteThrough(const void* data, size_t length);
     uint32_t Flush();
 
     intptr_t handle_ = -1;
     bool owned_ = false;
     std::vector<char> pending_;
+};
+
+// A folder opened once, so that the files made in it stay in it: a link
+// (or junction) as the folder itself is refused, the folder is held open,
+// and each file is created relative to that handle, exclusively, never
+// through a link. Swapping the folder's path for a link while files are
+// being written sends none of them elsewhere.
+class OutputFolder {
+public:
+    OutputFolder() = default;
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Opens an existing folder; returns 0, kCodeFolderIsLink, or the
+    // system's code.
+    uint32_t Open(const std::string& path);
+    // Creates the file name (one path component) in the folder for writing;
+    // fails with kCodeFileExists when any entry of that name exists.
+    uint32_t Create(const std::string& name, OutputFile* file);
+
+private:
+    intptr_t handle_ = -1;
+    std::string folderPath_;  // Windows: the folder's path, held by the handle
 };
 
 // Creates one folder; returns 0, kCodeFileExists/kCodeAlreadyExists when an

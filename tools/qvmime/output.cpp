@@ -65,6 +65,7 @@ int ReportWriteFailure(const std::string& path, uint32_t code) {
 }
 
 int ReportFolderFailure(const std::string& path, uint32_t code) {
+    if (code == kCodeFolderIsLink) return ReportPlainFailure("open folder", path, "is a link, not a folder: refused");
     std::string file = FileInPath(path);
     if (file == path) return ReportPlainFailure("create folder", path, "a file of that name exists");
     if (!file.empty()) {

@@ -72,7 +72,7 @@ void PrintTree(MessageDecoder& decoder) {
     QVMIME_HANDLE message = decoder.Message();
     bool anySummary = false;
     for (const char* field : kSummaryFields) {
-        std::optional<std::string> value = FieldValue(message, field);
+        std::optional<std::string> value = FieldText(message, field);
         if (!value) continue;
         PrintLine(std::string(field) + ": " + Printable(DecodeHeaderText(*value)));
         anySummary = true;
@@ -187,7 +187,7 @@ void WriteMessage(JsonWriter& json, MessageDecoder& decoder, size_t number, bool
         json.Number(number);
     }
     for (const char* field : kSummaryFields) {
-        std::optional<std::string> value = FieldValue(decoder.Message(), field);
+        std::optional<std::string> value = FieldText(decoder.Message(), field);
         json.Key(AsciiLower(field));
         if (value) {
             json.String(DecodeHeaderText(*value));

@@ -97,8 +97,9 @@ public:
         // many parts of one name cost one try each.
         unsigned& n = nextNumber_[name];
         for (n = std::max(n, 1u); n <= kMaxClashNumber; ++n) {
-            path = folder_ + kPathSeparator + (n == 1 ? name : NumberedFileName(name, n));
-            code = file->Create(path, true);
+            const std::string entry = n == 1 ? name : NumberedFileName(name, n);
+            path = folder_ + kPathSeparator + entry;
+            code = outputFolder_.Create(entry, file.get());
             if (code != kCodeFileExists && code != kCodeAlreadyExists) break;
         }
         if (code != 0) {
@@ -157,16 +158,28 @@ private:
     }
 
     // The folder is made when the first file needs it, so that a message
-    // that fails early leaves nothing behind.
+    // that fails early leaves nothing behind, and then opened once: every
+    // file is created through that handle.
     uint32_t PrepareFolder() {
         if (folderReady_) return 0;
+        uint32_t code = MakeTheFolder();
+        if (code != 0) return code;
+        code = outputFolder_.Open(folder_);
+        if (code != 0) {
+            ReportFolderFailure(folder_, code);
+            return code;
+        }
+        folderReady_ = true;
+        return 0;
+    }
+
+    uint32_t MakeTheFolder() {
         if (!folderIsNew_) {
             uint32_t code = MakeFolders(folder_);
             if (code != 0) {
                 ReportFolderFailure(folder_, code);
                 return code;
             }
-            folderReady_ = true;
             return 0;
         }
         std::string base = folder_;
@@ -181,7 +194,6 @@ private:
             ReportFolderFailure(folder_, code);
             return code;
         }
-        folderReady_ = true;
         return 0;
     }
 
@@ -189,6 +201,7 @@ private:
     bool folderIsNew_;
     bool folderReady_ = false;
     const MessageDecoder* decoder_ = nullptr;
+    OutputFolder outputFolder_;
     PartSelection selection_;
     std::map<std::string, OpenFile> open_;
     std::map<std::string, std::string> written_;  // part path -> file

@@ -22,18 +22,29 @@ std::string DeclaredBytesToUtf8(const std::string& bytes, const std::string& cha
     return EightBitToUtf8(bytes, fallbackCharset);
 }
 
-// The section number of "name*N", or -1.
-long SectionNumber(const std::string& parameterName, std::string_view name) {
-    if (parameterName.size() < name.size() + 2 || parameterName[name.size()] != '*') return -1;
-    if (!EqualsIgnoringCase(std::string_view(parameterName).substr(0, name.size()), name)) return -1;
+struct Section {
+    long number = -1;       // -1: not a section of the name
+    bool extended = false;  // written "name*N*": percent escapes to undo
+};
+
+// The section of "name*N" or "name*N*".
+Section SectionOf(const std::string& parameterName, std::string_view name) {
+    if (parameterName.size() < name.size() + 2 || parameterName[name.size()] != '*') return {};
+    if (!EqualsIgnoringCase(std::string_view(parameterName).substr(0, name.size()), name)) return {};
     std::string_view digits = std::string_view(parameterName).substr(name.size() + 1);
-    if (digits.empty() || digits.size() > kMaxSectionDigits) return -1;
+    Section section;
+    if (!digits.empty() && digits.back() == '*') {
+        section.extended = true;
+        digits.remove_suffix(1);
+    }
+    if (digits.empty() || digits.size() > kMaxSectionDigits) return {};
     long number = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
+        if (c < '0' || c > '9') return {};
         number = number * 10 + (c - '0');
     }
-    return number;
+    section.number = number;
+    return section;
 }
 
 }  // namespace
@@ -49,23 +60,26 @@ std::optional<std::string> DecodeParameter(const std::vector<Parameter>& paramet
         if (plain == nullptr) plain = &parameter;
     }
 
-    // The library keeps the number in the name and takes away only a final
-    // "*", so "name*0*" and "name*0" both read as "name*0".
-    std::map<long, const Parameter*> sections;
+    // The library keeps the number in the name, and the final "*" of a
+    // section written in the extended form: "name*1*" has percent escapes
+    // to undo, "name*1" is taken as it stands.
+    std::map<long, std::pair<const Parameter*, bool>> sections;
     for (const Parameter& parameter : parameters) {
-        long number = SectionNumber(parameter.name, name);
-        if (number >= 0) sections.emplace(number, &parameter);
+        Section section = SectionOf(parameter.name, name);
+        if (section.number >= 0) sections.emplace(section.number, std::make_pair(&parameter, section.extended));
     }
     if (!sections.empty() && sections.begin()->first == 0) {
-        const Parameter& first = *sections.begin()->second;
-        bool extended = first.IsExtended();
+        const Parameter& first = *sections.begin()->second.first;
+        bool anyExtended = false;
         std::string joined;
         long expected = 0;
         for (const auto& [number, section] : sections) {
             if (number != expected++) break;
-            joined += extended ? PercentDecode(section->value) : section->value;
+            const auto& [parameter, extended] = section;
+            joined += extended ? PercentDecode(parameter->value) : parameter->value;
+            anyExtended = anyExtended || extended;
         }
-        if (extended) return DeclaredBytesToUtf8(joined, first.charset, fallbackCharset);
+        if (first.IsExtended() || anyExtended) return DeclaredBytesToUtf8(joined, first.charset, fallbackCharset);
         return DecodeHeaderText(joined, fallbackCharset);
     }
     if (plain == nullptr) return std::nullopt;

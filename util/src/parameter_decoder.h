@@ -16,8 +16,9 @@ namespace qvmime::util {
 // when the list has no usable value of it. In order of preference: one
 // extended value (name*=charset'language'text); numbered sections from
 // name*0 up to the first missing number (a repeated number counts the first
-// time), percent-decoded and converted from the character set of section 0
-// when that one is extended, else joined and read as a plain value; the
+// time), each "name*N*" section percent-decoded and each "name*N" section
+// taken as it stands, the whole converted from the character set of section
+// 0 when any section is extended, else read as a plain value; the
 // first plain value, read by DecodeHeaderText with fallbackCharset for raw
 // 8-bit bytes. Bytes not valid in a declared character set become U+FFFD;
 // an unknown declared character set reads them as raw 8-bit bytes.

@@ -114,6 +114,18 @@ QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileName(const char* name, char* safe,
     });
 }
 
+QVMIME_BOOL QVMIME_CALL QVMIMEUtilSanitizeFileNameW(const QVMIME_WCHAR* name, QVMIME_WCHAR* safe, QVMIME_U32* length) {
+    return RunExport([&]() -> uint32_t {
+        if (name == nullptr || length == nullptr) return kInvalidParameter;
+        std::u16string units(name, name + Utf16Length(name));
+        std::string utf8;
+        Utf16ToUtf8(units.data(), units.size(), false, &utf8);
+        std::string text = SanitizeFileName(utf8);
+        if (text.empty()) return MIMEUTIL_E_NO_SAFE_NAME;
+        return CopyOutText(Wide(text), safe, length);
+    });
+}
+
 QVMIME_BOOL QVMIME_CALL QVMIMEUtilSetFileName(QVMIME_HANDLE entity, const char* name) {
     return RunExport([&]() -> uint32_t {
         if (name == nullptr || *name == '\0') return kInvalidParameter;
@@ -177,8 +189,9 @@ QVMIME_BOOL QVMIME_CALL QVMIMEUtilSetHeaderText(QVMIME_HANDLE entity, const char
         if (field == nullptr || text == nullptr) return kInvalidParameter;
         std::string value;
         // The field's name, ":" and a space precede the value.
-        uint32_t code = EncodeHeaderText(text, "utf-8", WordEncoding::kShorter, std::string_view(field).size() + 2,
-                                         &value);
+        size_t used = std::string_view(field).size() + 2;
+        uint32_t code = IsAddressField(field) ? EncodeAddressList(text, used, &value)
+                                              : EncodeHeaderText(text, "utf-8", WordEncoding::kShorter, used, &value);
         if (code != 0) return code;
         return QVMIMESetContentHeader(entity, field, value.c_str()) ? 0 : QVMIMEGetLastError();
     });

@@ -48,7 +48,7 @@ static class BindingTests
     static void DeclaresEveryExport()
     {
         DeclaresEveryExportOf(typeof(NativeMethods), defPath, headerPath, 47);
-        DeclaresEveryExportOf(typeof(UtilNativeMethods), utilDefPath, utilHeaderPath, 24);
+        DeclaresEveryExportOf(typeof(UtilNativeMethods), utilDefPath, utilHeaderPath, 25);
     }
 
     static void DeclaresEveryExportOf(Type declarations, string defPath, string headerPath, int exports)
