@@ -165,7 +165,7 @@ def compare(tool, path):
             # Address fields as (display name, address) pairs, ours read by
             # Python's own parser: Python writes names without needless quotes.
             try:
-                want = [(x.display_name, x.addr_spec) for x in modern[name].addresses]
+                want = [(as_text(x.display_name), as_text(x.addr_spec)) for x in modern[name].addresses]
                 got = [(x.display_name, x.addr_spec)
                        for x in email.policy.default.header_factory(name, got).addresses]
             except (Exception, RecursionError):
