@@ -2,6 +2,7 @@
 #include <iconv.h>
 #include <strings.h>
 
+#include <mutex>
 #include <vector>
 
 #include "platform/system_charsets.h"
@@ -30,11 +31,52 @@ iconv_t OpenConverter(const std::string& charset) {
     return converter;
 }
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// Converters stay open for the life of the process, one per character set
+// and used under one lock: opening and closing them per call loads and
+// unloads the converter modules each time, which costs more than the
+// conversion and races with other threads doing the same inside the loader.
+constexpr size_t kMaxKeptConverters = 32;
+
+struct KeptConverter {
+    std::string charset;
+    iconv_t converter;
+};
+
+std::mutex keptConvertersLock;
+std::vector<KeptConverter> keptConverters;
+
+// Under keptConvertersLock: the kept converter for the name, opened (and
+// kept while there is room) when new; *kept tells whether it stays open.
+iconv_t FindConverter(const std::string& charset, bool* kept) {
+    for (const KeptConverter& entry : keptConverters) {
+        if (strcasecmp(entry.charset.c_str(), charset.c_str()) == 0) {
+            *kept = true;
+            // Back to the initial shift state before a new text.
+            iconv(entry.converter, nullptr, nullptr, nullptr, nullptr);
+            return entry.converter;
+        }
+    }
+    iconv_t converter = OpenConverter(charset);
+    *kept = converter != kNoConverter && keptConverters.size() < kMaxKeptConverters;
+    if (*kept) {
+        try {
+            keptConverters.push_back({charset, converter});
+        } catch (...) {
+            *kept = false;
+        }
+    }
+    return converter;
+}
+
 }  // namespace
 
 uint32_t Utf8ToSystemCharset(std::string_view text, const std::string& charset, std::string* out) {
-    iconv_t converter = OpenConverter(charset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return MIMEUTIL_E_UNKNOWN_CHARSET;
+    std::lock_guard<std::mutex> guard(keptConvertersLock);
+    bool kept = false;
+    iconv_t converter = FindConverter(charset, &kept);
+    if (converter == kNoConverter) return MIMEUTIL_E_UNKNOWN_CHARSET;
     // Room for the widest forms (UTF-32, ISO-2022 escapes); grown when short.
     std::vector<char> buffer(text.size() * 4 + 16);
     std::string result;
@@ -56,7 +98,7 @@ uint32_t Utf8ToSystemCharset(std::string_view text, const std::string& charset, 
         code = MIMEUTIL_E_NOT_REPRESENTABLE;
         break;
     }
-    iconv_close(converter);
+    if (!kept) iconv_close(converter);
     if (code == 0) *out = std::move(result);
     return code;
 }
