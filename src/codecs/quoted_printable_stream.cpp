@@ -1,5 +1,6 @@
 #include "codecs/quoted_printable_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -299,162 +300,251 @@ uint32_t QuotedPrintableEncodeStream::Write(const uint8_t* data, uint32_t length
 
 // ---- MIMELibQuotedPrintableDecodeStream ----
 
+namespace {
+
+// What the "=" at e means, from the bytes in [e, stop): length is how many
+// input bytes it takes (0 when they do not hold it whole yet), n how many it
+// gives and bytes those, the first in the low byte (scalars, so that they
+// stay in registers). This is the one place that reads the grammar of an
+// escape.
+struct Escape {
+    size_t length;
+    uint32_t n;
+    uint32_t bytes;
+};
+
+constexpr uint32_t Pack(uint8_t a, uint8_t b = 0, uint8_t c = 0) {
+    return uint32_t{a} | uint32_t{b} << 8 | uint32_t{c} << 16;
+}
+
+inline Escape ReadEscape(const uint8_t* e, const uint8_t* stop) {
+    // The common escape first: "=" and two hex digits, either case.
+    if (stop - e >= 3) {
+        const int8_t high = kHexValues[e[1]];
+        const int8_t low = kHexValues[e[2]];
+        if ((high | low) >= 0) {
+            return {3, 1, static_cast<uint32_t>(high << 4 | low)};
+        }
+    }
+    if (stop - e < 2) {
+        return {0, 0, 0};
+    }
+    const uint8_t first = e[1];
+    if (kHexValues[first] >= 0) {
+        // "=" and a hex digit pass with the byte after them.
+        return stop - e < 3 ? Escape{0, 0, 0} : Escape{3, 3, Pack(kEscapeChar, first, e[2])};
+    }
+    if (first == '\n') {
+        // "=" LF: the soft line break of text stored with LF line ends.
+        return {2, 0, 0};
+    }
+    if (IsSoftBreakSpace(first)) {
+        // "=" CR LF, or white space before the line end; anything else after
+        // the white space gives "=" and that byte, the white space is lost.
+        const uint8_t* s = e + 2;
+        while (s < stop && IsSoftBreakSpace(*s)) {
+            ++s;
+        }
+        if (s == stop) {
+            return {0, 0, 0};
+        }
+        const auto length = static_cast<size_t>(s + 1 - e);
+        return *s == '\n' ? Escape{length, 0, 0} : Escape{length, 2, Pack(kEscapeChar, *s)};
+    }
+    // "=" and anything else pass as they are.
+    return {2, 2, Pack(kEscapeChar, first)};
+}
+
+}  // namespace
+
 uint32_t MIMELibQuotedPrintableDecodeStream::FlushGathered(uint32_t last) {
     const uint32_t n = gathered_;
     gathered_ = 0;
     return next_->Write(gatherBuffer_, n, last);
 }
 
-inline uint32_t MIMELibQuotedPrintableDecodeStream::Pass(const uint8_t* bytes, uint32_t n, uint32_t last) {
-    if (!gather_) {
-        return next_->Write(bytes, n, last);
-    }
-    if (n > kGatherSize - gathered_) {
-        if (gathered_ > 0) {
-            if (const uint32_t code = FlushGathered(0)) {
-                return code;
-            }
-        }
-        if (n > kGatherSize) {
-            return next_->Write(bytes, n, last);
-        }
-    }
-    CopyBytes(gatherBuffer_ + gathered_, bytes, n);
-    gathered_ += n;
-    return last != 0 ? FlushGathered(1) : 0;
-}
+// Hands each run and each escape's bytes to next as a write of its own:
+// runs straight from the caller's data.
+class MIMELibQuotedPrintableDecodeStream::PassingOutput {
+public:
+    explicit PassingOutput(MIMELibQuotedPrintableDecodeStream& stage) : next_(stage.next_) {}
 
-uint32_t MIMELibQuotedPrintableDecodeStream::DecodeGathering(const uint8_t*& p, const uint8_t* stop,
-                                                             uint32_t end, bool& endPassed) {
-    // The output is cut where Pass would cut it: the gathered bytes go when
-    // the next piece does not fit, and a run longer than the buffer goes on
-    // its own straight from the data.
-    uint8_t* out = gatherBuffer_ + gathered_;
-    uint8_t* const outStop = gatherBuffer_ + kGatherSize;
-    const uint8_t* q = p;
-    uint32_t code = 0;
-    bool pieceLast = false;  // the last step gave a piece still gathered
-    const auto makeRoom = [&](size_t n) __attribute__((always_inline)) {
-        if (n > static_cast<size_t>(outStop - out) && out > gatherBuffer_) {
-            gathered_ = static_cast<uint32_t>(out - gatherBuffer_);
-            out = gatherBuffer_;
-            code = FlushGathered(0);
-        }
-        return code;
-    };
-    while (q < stop) {
-        const uint8_t* escape = nullptr;
+    // Passes the run from q to the next "=" (escape) or to stop.
+    uint32_t Run(const uint8_t* q, const uint8_t* stop, const uint8_t*& escape, uint32_t lastAtStop) {
+        const uint8_t* const found = FindEscape(q, stop);
+        escape = found != nullptr ? found : stop;
+        return escape > q ? next_->Write(q, static_cast<uint32_t>(escape - q), escape == stop ? lastAtStop : 0)
+                          : 0;
+    }
+    uint32_t Piece(const Escape& x, uint32_t last) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(x.bytes), static_cast<uint8_t>(x.bytes >> 8),
+                                  static_cast<uint8_t>(x.bytes >> 16)};
+        return next_->Write(bytes, x.n, last);
+    }
+    uint32_t Finish(bool) { return 0; }
+
+private:
+    MIMELibOutputStream* next_;
+};
+
+// Copies the runs and escapes' bytes into the gather buffer and hands it on
+// when the next piece does not fit; a run longer than the buffer goes on its
+// own straight from the data.
+class MIMELibQuotedPrintableDecodeStream::GatheringOutput {
+public:
+    explicit GatheringOutput(MIMELibQuotedPrintableDecodeStream& stage)
+        : stage_(stage),
+          out_(stage.gatherBuffer_ + stage.gathered_),
+          outStop_(stage.gatherBuffer_ + kGatherSize) {}
+
+    uint32_t Run(const uint8_t* q, const uint8_t* stop, const uint8_t*& escape, uint32_t lastAtStop) {
 #if defined(__SSE2__)
         // Sixteen bytes at a time, stored before they are looked at: the
         // bytes up to the first "=" are the run, the rest is overwritten.
+        // In locals, so that the loop keeps them in registers.
         const __m128i escapes = _mm_set1_epi8(static_cast<char>(kEscapeChar));
+        uint8_t* out = out_;
+        const uint8_t* const outStop = outStop_;
         while (stop - q >= 16 && outStop - out >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, escapes)));
             if (mask != 0) {
                 const unsigned run = static_cast<unsigned>(std::countr_zero(mask));
-                q += run;
-                out += run;
-                pieceLast = pieceLast || run > 0;
-                escape = q;
-                break;
+                out_ = out + run;
+                escape = q + run;
+                return 0;
             }
             q += 16;
             out += 16;
-            pieceLast = true;
+        }
+        out_ = out;
+        if (q == stop) {
+            escape = stop;
+            return 0;
         }
 #endif
-        if (escape == nullptr) {
-            // Near the end of the data or of the buffer, or a long run.
-            const uint8_t* const found = FindEscape(q, stop);
-            const uint8_t* const runStop = found != nullptr ? found : stop;
-            const auto run = static_cast<size_t>(runStop - q);
-            if (run > 0) {
-                if (makeRoom(run) != 0) {
-                    return code;
-                }
-                if (run > kGatherSize) {
-                    const uint32_t last = end != 0 && runStop == stop ? 1 : 0;
-                    endPassed = last != 0;
-                    pieceLast = false;
-                    if ((code = next_->Write(q, static_cast<uint32_t>(run), last)) != 0) {
-                        return code;
-                    }
-                } else {
-                    CopyBytes(out, q, static_cast<uint32_t>(run));
-                    out += run;
-                    pieceLast = true;
-                }
-                q = runStop;
-            }
-            if (found == nullptr) {
-                break;
-            }
-            escape = found;
+        // Near the end of the data or of the buffer, or a long run.
+        const uint8_t* const found = FindEscape(q, stop);
+        escape = found != nullptr ? found : stop;
+        const auto run = static_cast<size_t>(escape - q);
+        if (run == 0) {
+            return 0;
         }
-        // q is at an "=". Whole escapes only; the rest is left to Write.
-        if (stop - escape < 3) {
+        if (const uint32_t code = MakeRoom(run)) {
+            return code;
+        }
+        if (run > kGatherSize) {
+            return stage_.next_->Write(q, static_cast<uint32_t>(run), escape == stop ? lastAtStop : 0);
+        }
+        CopyBytes(out_, q, static_cast<uint32_t>(run));
+        out_ += run;
+        return 0;
+    }
+    // The end flag goes with the last gathered bytes, in Finish.
+    uint32_t Piece(const Escape& x, uint32_t) {
+        if (const uint32_t code = MakeRoom(x.n)) {
+            return code;
+        }
+        // The buffer has three spare bytes past its end, so the copy needs
+        // no length.
+        const uint8_t bytes[4] = {static_cast<uint8_t>(x.bytes), static_cast<uint8_t>(x.bytes >> 8),
+                                  static_cast<uint8_t>(x.bytes >> 16), 0};
+        std::memcpy(out_, bytes, sizeof(bytes));
+        out_ += x.n;
+        return 0;
+    }
+    // Hands on what is gathered, before the call returns; with the end flag
+    // when the last piece of the call's output is among it (a run written
+    // on its own has carried the flag itself and left the buffer empty).
+    uint32_t Finish(bool endPassed) { return out_ > stage_.gatherBuffer_ ? Flush(endPassed ? 1 : 0) : 0; }
+
+private:
+    size_t Room() const { return static_cast<size_t>(outStop_ - out_); }
+    uint32_t MakeRoom(size_t n) { return n > Room() && out_ > stage_.gatherBuffer_ ? Flush(0) : 0; }
+    uint32_t Flush(uint32_t last) {
+        stage_.gathered_ = static_cast<uint32_t>(out_ - stage_.gatherBuffer_);
+        out_ = stage_.gatherBuffer_;
+        return stage_.FlushGathered(last);
+    }
+
+    MIMELibQuotedPrintableDecodeStream& stage_;
+    uint8_t* out_;
+    uint8_t* const outStop_;
+};
+
+void MIMELibQuotedPrintableDecodeStream::Hold(const uint8_t* escape, const uint8_t* stop) {
+    // "=", "=" and a hex digit, or "=" and white space (which white space,
+    // and how much, makes no difference to what follows).
+    held_[0] = kEscapeChar;
+    heldLength_ = 1;
+    if (stop - escape >= 2) {
+        held_[1] = IsSoftBreakSpace(escape[1]) ? ' ' : escape[1];
+        heldLength_ = 2;
+    }
+}
+
+template <class Output>
+uint32_t MIMELibQuotedPrintableDecodeStream::Decode(Output output, const uint8_t* p, const uint8_t* stop, uint32_t end,
+                                                    bool& endPassed) {
+    // A piece carries the end flag when no input of this call follows it.
+    // The output and the flag are locals, so that the loops keep them in
+    // registers.
+    uint32_t code = 0;
+    bool passed = false;
+    // An escape the last call left unfinished, completed from this data a few
+    // bytes at a time.
+    while (heldLength_ > 0 && p < stop) {
+        constexpr size_t kTake = 3;
+        uint8_t joined[sizeof(held_) + kTake];
+        const size_t taken = std::min(kTake, static_cast<size_t>(stop - p));
+        std::memcpy(joined, held_, heldLength_);
+        std::memcpy(joined + heldLength_, p, taken);
+        const uint8_t* const joinedStop = joined + heldLength_ + taken;
+        const Escape x = ReadEscape(joined, joinedStop);
+        if (x.length == 0) {
+            p += taken;
+            Hold(joined, joinedStop);
+            continue;
+        }
+        p += x.length - heldLength_;
+        heldLength_ = 0;
+        if (x.n > 0) {
+            const uint32_t last = end != 0 && p == stop ? 1 : 0;
+            passed = last != 0;
+            if ((code = output.Piece(x, last)) != 0) {
+                endPassed = passed;
+                return code;
+            }
+        }
+    }
+    while (p < stop) {
+        const uint8_t* escape = nullptr;
+        if ((code = output.Run(p, stop, escape, end)) != 0) {
+            endPassed = passed;
+            return code;
+        }
+        passed = passed || (end != 0 && escape == stop && escape > p);
+        if (escape == stop) {
             break;
         }
-        const uint8_t first = escape[1];
-        const uint8_t second = escape[2];
-        const int8_t high = kHexValues[first];
-        const int8_t low = kHexValues[second];
-        if ((high | low) >= 0) {
-            if (makeRoom(1) != 0) {
+        const Escape x = ReadEscape(escape, stop);
+        if (x.length == 0) {
+            Hold(escape, stop);
+            break;
+        }
+        p = escape + x.length;
+        if (x.n > 0) {
+            const uint32_t last = end != 0 && p == stop ? 1 : 0;
+            passed = last != 0;
+            if ((code = output.Piece(x, last)) != 0) {
+                endPassed = passed;
                 return code;
             }
-            *out++ = static_cast<uint8_t>(high << 4 | low);
-            q = escape + 3;
-            pieceLast = true;
-        } else if (first == '\n') {
-            q = escape + 2;
-            pieceLast = false;
-        } else if (IsSoftBreakSpace(first)) {
-            // "=" CR LF, or white space before the line end; anything else
-            // after the white space gives "=" and that byte.
-            const uint8_t* s = escape + 2;
-            while (s < stop && IsSoftBreakSpace(*s)) {
-                ++s;
-            }
-            if (s == stop) {
-                break;
-            }
-            q = s + 1;
-            if (*s == '\n') {
-                pieceLast = false;
-            } else {
-                if (makeRoom(2) != 0) {
-                    return code;
-                }
-                out[0] = kEscapeChar;
-                out[1] = *s;
-                out += 2;
-                pieceLast = true;
-            }
-        } else {
-            // Malformed: "=" and a hex digit pass with the byte after them,
-            // "=" and anything else pass as they are.
-            const size_t n = high >= 0 ? 3 : 2;
-            if (makeRoom(n) != 0) {
-                return code;
-            }
-            out[0] = kEscapeChar;
-            out[1] = first;
-            out[2] = second;
-            out += n;
-            q = escape + n;
-            pieceLast = true;
         }
     }
-    gathered_ = static_cast<uint32_t>(out - gatherBuffer_);
-    p = q;
-    if (q == stop && end != 0 && pieceLast) {
-        endPassed = true;
-        return FlushGathered(1);
-    }
-    return 0;
+    endPassed = passed;
+    return output.Finish(passed);
 }
 
 uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t length,
@@ -462,119 +552,19 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t
     if (next_ == nullptr) {
         return 0;
     }
-    const uint8_t* p = data;
-    const uint8_t* const stop = data + length;
-    uint32_t code = 0;
     bool endPassed = false;
-    // A piece carries the end flag when no input of this call follows it.
-    // Inlined at every use: a call per piece costs more than the piece.
-    const auto pass = [&](const uint8_t* bytes, size_t n) __attribute__((always_inline)) {
-        const uint32_t last = end != 0 && p == stop ? 1 : 0;
-        endPassed = last != 0;
-        code = Pass(bytes, static_cast<uint32_t>(n), last);
-        return code;
-    };
-    while (p < stop) {
-        if (!inEscape_) {
-            if (gather_) {
-                if ((code = DecodeGathering(p, stop, end, endPassed)) != 0) {
-                    return code;
-                }
-                if (p == stop) {
-                    break;
-                }
-            }
-            const uint8_t* const found = FindEscape(p, stop);
-            const uint8_t* const runStop = found ? found : stop;
-            if (runStop > p) {
-                const uint8_t* const run = p;
-                p = runStop;
-                if (pass(run, static_cast<size_t>(runStop - run)) != 0) {
-                    return code;
-                }
-            }
-            if (found == nullptr) {
-                continue;
-            }
-            ++p;
-            // The common escapes in one step when they lie whole in this
-            // call's data: "=" and two hex digits, "=" CR LF and "=" LF.
-            if (stop - p >= 2) {
-                const int8_t high = kHexValues[p[0]];
-                const int8_t low = kHexValues[p[1]];
-                if ((high | low) >= 0) {
-                    p += 2;
-                    const uint8_t piece[1] = {static_cast<uint8_t>(high << 4 | low)};
-                    if (pass(piece, 1) != 0) {
-                        return code;
-                    }
-                    continue;
-                }
-                if (p[0] == '\r' && p[1] == '\n') {
-                    p += 2;
-                    continue;
-                }
-            }
-            if (p < stop && p[0] == '\n') {
-                ++p;
-                continue;
-            }
-            inEscape_ = true;
-            awaitFirst_ = true;
-            inSoftBreak_ = false;
-            continue;
-        }
-        const uint8_t b = *p++;
-        if (inSoftBreak_) {
-            if (IsSoftBreakSpace(b)) {
-                continue;
-            }
-            inEscape_ = false;
-            if (b != '\n') {
-                // Not a soft line break after all; the skipped white space is lost.
-                const uint8_t piece[2] = {kEscapeChar, b};
-                if (pass(piece, 2) != 0) {
-                    return code;
-                }
-            }
-        } else if (awaitFirst_) {
-            firstChar_ = b;
-            if (kHexValues[b] >= 0) {
-                awaitFirst_ = false;
-            } else if (b == '\n') {
-                // "=" LF: the soft line break of text stored with LF line ends.
-                inEscape_ = false;
-            } else if (IsSoftBreakSpace(b)) {
-                inSoftBreak_ = true;
-            } else {
-                inEscape_ = false;
-                const uint8_t piece[2] = {kEscapeChar, b};
-                if (pass(piece, 2) != 0) {
-                    return code;
-                }
-            }
-        } else {
-            inEscape_ = false;
-            if (kHexValues[b] >= 0) {
-                const uint8_t piece[1] = {
-                    static_cast<uint8_t>(kHexValues[firstChar_] << 4 | kHexValues[b])};
-                if (pass(piece, 1) != 0) {
-                    return code;
-                }
-            } else {
-                const uint8_t piece[3] = {kEscapeChar, firstChar_, b};
-                if (pass(piece, 3) != 0) {
-                    return code;
-                }
-            }
-        }
+    uint32_t code = 0;
+    if (gather_) {
+        code = Decode(GatheringOutput(*this), data, data + length, end, endPassed);
+    } else {
+        code = Decode(PassingOutput(*this), data, data + length, end, endPassed);
     }
-    if (gathered_ > 0 && (code = FlushGathered(0)) != 0) {
+    if (code != 0) {
         return code;
     }
     if (end != 0) {
         // An unfinished escape is dropped; the end flag still reaches next.
-        inEscape_ = inSoftBreak_ = awaitFirst_ = false;
+        heldLength_ = 0;
         if (!endPassed) {
             code = next_->Write(data, 0, 1);
         }

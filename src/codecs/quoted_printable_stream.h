@@ -67,24 +67,23 @@ public:
     [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
-    // Hands a piece on, or gathers it; last: the piece carries the end flag.
-    uint32_t Pass(const uint8_t* bytes, uint32_t n, uint32_t last);
+    class PassingOutput;
+    class GatheringOutput;
+
+    // Decodes [p, stop) into output: first an escape the last call left
+    // unfinished, then runs and escapes; an escape the data does not hold
+    // whole is held for the next call.
+    template <class Output>
+    uint32_t Decode(Output output, const uint8_t* p, const uint8_t* stop, uint32_t end, bool& endPassed);
+    void Hold(const uint8_t* escape, const uint8_t* stop);
     uint32_t FlushGathered(uint32_t last);
-    // The gathering decoder's own loop, outside an escape: decodes from p
-    // into the gather buffer and stops at the end of the data or at an "="
-    // whose escape or soft line break the data does not hold whole, which
-    // the byte-wise steps of Write then take. The last piece carries the end
-    // flag as Pass would give it (endPassed then set).
-    uint32_t DecodeGathering(const uint8_t*& p, const uint8_t* stop, uint32_t end, bool& endPassed);
 
     MIMELibOutputStream* next_;  // not owned
     bool gather_ = false;
     uint32_t gathered_ = 0;
-    uint8_t gatherBuffer_[kGatherSize];
-    bool inEscape_ = false;
-    bool inSoftBreak_ = false;
-    bool awaitFirst_ = false;
-    uint8_t firstChar_ = 0;
+    uint8_t gatherBuffer_[kGatherSize + 3];  // spare bytes for a whole-width escape copy
+    uint8_t held_[2] = {};
+    uint32_t heldLength_ = 0;
 };
 
 }  // namespace qvmime
