@@ -363,8 +363,11 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEAddPartFromBuffer(QVMIME_HANDLE entity,
 
 /* Adds a part whose body the caller pushes with QVMIMEWriteStream while the
  * message is encoded. Returns the stream handle (release it with
- * QVMIMEReleaseStream) or null. Errors: 6, MIMELIB_E_NO_MEMORY,
- * MIMELIB_E_ADD_PART. */
+ * QVMIMEReleaseStream) or null. The pushed bytes are written, not kept: a
+ * later encode waits for them to be pushed again while the stream lives;
+ * once bytes were pushed and the stream is released, a later encode of the
+ * message fails with MIMELIB_E_PART_IS_STREAM at that part instead of
+ * writing it empty. Errors: 6, MIMELIB_E_NO_MEMORY, MIMELIB_E_ADD_PART. */
 QVMIME_API QVMIME_STREAM QVMIME_CALL QVMIMEAddPartFromStream(QVMIME_HANDLE entity);
 
 /* Adds another entity as a part; the entity takes a reference of its own,
@@ -418,19 +421,23 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEGetPart(QVMIME_HANDLE entity, QVMIME_U3
  * the push that reached it, and every later push returns that code.
  * Errors: 6, 110 (the file cannot be created), 170 (an encode or decode
  * runs on this tree: called from one of its callbacks), MIMELIB_S_PENDING,
- * writer codes, file-system codes. */
+ * MIMELIB_E_PART_IS_STREAM (a pushed body already written and its stream
+ * released, see QVMIMEAddPartFromStream; the file holds only the text
+ * before that part), writer codes, file-system codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToFile(QVMIME_HANDLE entity, const char* path);
 
 /* Encodes the message into memory on the first call and copies it out; later
  * calls copy the same bytes again. A null buffer or *length == 0 asks for the
  * size; *length then receives the size of the message. A message whose
- * first encoding failed or is pending is not written again. A body added
- * from a caller's buffer, as it is or in base64, is not copied into the
+ * first encoding failed or is pending is not written again; after a failed
+ * one every later call fails with the same code and copies nothing. A body
+ * added from a caller's buffer, as it is or in base64, is not copied into the
  * entity: each copy out makes its text from the caller's buffer straight into
  * the given one, so the entity holds no second copy of it.
  * Errors: 6, 14, 87 (null length), 170 (as for QVMIMEEncodeMessageToFile),
  * 234 (short buffer: its size of first bytes copied, *length = that size),
- * MIMELIB_S_PENDING, writer codes. */
+ * MIMELIB_S_PENDING, MIMELIB_E_PART_IS_STREAM (as for
+ * QVMIMEEncodeMessageToFile), writer codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToBuffer(QVMIME_HANDLE entity, void* buffer,
                                                                QVMIME_U32* length);
 
@@ -441,8 +448,9 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToBuffer(QVMIME_HANDLE ent
  * reaches the caller (on a header block as MIMELIB_E_WRITE_HEADERS).
  * Called from inside one of its own callbacks (or those of a decode of the
  * same tree) it writes nothing and fails with 170.
- * Errors: 6, 14, 87 (null callbacks), 170, MIMELIB_S_PENDING, writer codes,
- * the callback's own codes. */
+ * Errors: 6, 14, 87 (null callbacks), 170, MIMELIB_S_PENDING,
+ * MIMELIB_E_PART_IS_STREAM (as for QVMIMEEncodeMessageToFile: the callback
+ * has had the text before that part), writer codes, the callback's own codes. */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE entity,
                                                                const MIMEEncodeCallbacks* callbacks);
 

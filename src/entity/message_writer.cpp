@@ -172,6 +172,7 @@ uint32_t MessageWriter::Start() {
         uint32_t settled = Settle();
         if (settled != 0) code = settled;
     }
+    if (code != codes::kPending) startCode_ = code;
     running_ = false;
     return code;
 }
@@ -181,6 +182,7 @@ uint32_t MessageWriter::Push(const uint8_t* data, uint32_t length, uint32_t end)
     // nowhere to go.
     if (pendingPart_ == nullptr || closed_) return 0;
     if (data == nullptr) length = 0;
+    if (length != 0) pendingPart_->pushedBodyWritten_ = true;
     running_ = true;
     uint32_t code = content_.Write(length != 0 ? data : kNoBytes, length, end != 0);
     if (code == 0 && end != 0) code = Settle();
@@ -330,6 +332,12 @@ uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
         log::Event(log::kTrace, kEventStreamContent);
         WaitAt(leaf);
         return codes::kPending;
+    } else if (leaf->contentKind_ == kContentStream && leaf->pushedBodyWritten_) {
+        // Its pushed body went into an earlier encode and its stream is
+        // gone: writing the part empty would lose that body unnoticed. The
+        // encode logs its failure with this code.
+        content_.DropStage();
+        return codes::kPartIsStream;
     }
     // A stage whose content failed is not used again either.
     content_.DropStage();

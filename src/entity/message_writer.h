@@ -52,6 +52,8 @@ public:
 
     // Between Start and its return, and during a push.
     bool running() const { return running_; }
+    // The failure that ended Start, or 0.
+    uint32_t startCode() const { return startCode_; }
     MIMEEntity* root() const { return root_; }
     MIMELibOutputStream* sink() const { return sink_.get(); }
 
@@ -92,6 +94,7 @@ private:
     std::vector<Frame> frames_;
     StageChain content_;
     MIMEEntity* pendingPart_ = nullptr;
+    uint32_t startCode_ = 0;
     bool running_ = false;
     bool closed_ = false;
 };

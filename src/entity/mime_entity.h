@@ -226,6 +226,9 @@ private:
     const uint8_t* bufferData_ = nullptr;
     uint32_t bufferLength_ = 0;
     MIMEStream* stream_ = nullptr;
+    // Bytes pushed through stream_ have been written: they are held nowhere,
+    // so once the stream is gone the part cannot be written again.
+    bool pushedBodyWritten_ = false;
     MIMEBodyParts bodyParts_;
     MIMEBodyParts* parentList_ = nullptr;
     SmartBuffer parseBuffer_;

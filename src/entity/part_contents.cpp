@@ -40,6 +40,8 @@ bool MIMEEntity::ConvertToMultipart() {
         part->stream_ = stream_;
         stream_->SetEntity(part);
     }
+    part->pushedBodyWritten_ = pushedBodyWritten_;
+    pushedBodyWritten_ = false;
     delete filePath_;
     filePath_ = nullptr;
     bufferData_ = nullptr;

@@ -141,6 +141,33 @@ TEST_F(StreamFedPart, PushesBeforeTheWriterWaitsAreDropped) {
     EXPECT_EQ(Bodies(out.bytes), (std::vector<std::string>{"alpha", "on time", "omega"}));
 }
 
+TEST_F(StreamFedPart, EncodingAgainAfterThePushedBodyIsGoneFailsOnEveryTarget) {
+    Output first;
+    const MIMEEncodeCallbacks firstCallbacks = {nullptr, Collect, &first};
+    EXPECT_EQ(QVMIMEEncodeMessageToStream(message_, &firstCallbacks), 0);
+    EXPECT_EQ(QVMIMEWriteStream(stream_, "pushed body", 11, 1), 0u);
+    EXPECT_EQ(Bodies(first.bytes), (std::vector<std::string>{"alpha", "pushed body", "omega"}));
+    QVMIMEReleaseStream(stream_);
+    stream_ = nullptr;
+
+    // The pushed bytes were written once and are held nowhere: a message
+    // with that part empty would be a different message reported as written.
+    Output again;
+    const MIMEEncodeCallbacks againCallbacks = {nullptr, Collect, &again};
+    EXPECT_EQ(QVMIMEEncodeMessageToStream(message_, &againCallbacks), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_PART_IS_STREAM);
+    ScratchFolder folder;
+    const std::string path = folder.File("again.eml");
+    EXPECT_EQ(QVMIMEEncodeMessageToFile(message_, path.c_str()), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_PART_IS_STREAM);
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        QVMIME_U32 length = 0;
+        EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message_, nullptr, &length), 0);
+        EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_PART_IS_STREAM);
+    }
+}
+
 TEST(StreamFedParts, EachStreamFeedsItsOwnPartInOrder) {
     Entity message;
     ASSERT_EQ(QVMIMESetContentHeader(message, "Content-Type", "multipart/mixed"), 1);
