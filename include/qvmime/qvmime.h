@@ -64,7 +64,10 @@
  *   SPACE or TAB stays, so "a" CR LF " b" reads as "a b". A field's value is
  *   the unfolded text after the colon up to its first ";" (all of it for a
  *   Received field), without leading white space; what follows the ";" are
- *   its parameters. Encoded words in values stay as they are
+ *   its parameters. Text after a ";" that has no "=" before the field
+ *   ends (prose in a Subject) is kept as a parameter with that name and an
+ *   empty value, and written back as the name alone, so no text of a field
+ *   is lost. Encoded words in values stay as they are
  *   (QVMIMEDecodeEncodedWords decodes them).
  * - A parameter is a name, "=" and a value; white space around the name,
  *   the "=" and the value is no part of them. A value in double quotes

@@ -1,7 +1,6 @@
 #include "headers/mime_parameter.h"
 
 #include <cstring>
-#include <string>
 
 #include "headers/header_syntax.h"
 #include "headers/header_text_writer.h"
@@ -91,6 +90,7 @@ bool MIMEParameter::SetValue(const char* text) {
     // A copy first: text may point into the current value.
     HeapString copy(quoted ? text + 1 : text);
     value_ = copy;
+    nameOnly_ = false;
     uint32_t length = value_.GetLength();
     if (quoted && length > 0 && value_.text()[length - 1] == '"') value_.mutable_text()[length - 1] = '\0';
     return true;
@@ -128,6 +128,7 @@ uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
     bool quotes = !starred && NeedsQuotes();
     uint32_t code = WriteRawText(stream, ";\r\n\t");
     if (code == 0) code = WriteRawText(stream, name_.text());
+    if (nameOnly_) return code;
     if (code == 0) code = WriteRawText(stream, labels && !starred ? "*=" : "=");
     if (labels) {
         if (code == 0 && !charset_.IsEmpty()) code = WriteHeaderText(stream, charset_.text());
@@ -144,17 +145,44 @@ uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
     return code;
 }
 
+namespace {
+
+// The text of a parameter without "=", without the separators and white
+// space around it ("; ;" at the end of a field leaves nothing).
+void TrimSemicolonsAndWhiteSpace(HeapString& text) {
+    if (text.IsEmpty()) return;
+    const char* begin = text.text();
+    const char* end = begin + text.GetLength();
+    auto isSeparator = [](char c) { return c == ';' || c == ' ' || c == '\t'; };
+    while (begin < end && isSeparator(*begin)) ++begin;
+    while (end > begin && isSeparator(end[-1])) --end;
+    HeapString trimmed = text.Mid(static_cast<uint32_t>(begin - text.text()), static_cast<uint32_t>(end - begin));
+    text = trimmed;
+}
+
+}  // namespace
+
 uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEnded) {
     if (IsComplete()) return 0;
     uint32_t used = 0;
     // The name, up to "=". A line break that is not a fold ends the field,
-    // and with it this parameter, which has no "=".
+    // and with it this parameter, which has no "=": its text (prose after a
+    // ";" in a Subject, say) is kept as a name alone, so that no text of the
+    // field is lost; nothing but white space is dropped.
     if (!nameComplete_) {
         if (length == 0) return 0;
         FoldedTextEnd end = ReadFoldedText(data, length, used, '=', FoldRule::kJoin, pendingName_, lineEnded_);
         if (end == FoldedTextEnd::kNeedMore) return used;
         if (end == FoldedTextEnd::kFieldEnd) {
             *listEnded = true;
+            pendingName_.MoveTo(name_);
+            TrimSemicolonsAndWhiteSpace(name_);
+            if (!name_.IsEmpty()) {
+                nameComplete_ = true;
+                valueComplete_ = true;
+                nameOnly_ = true;
+                log::Text(log::kDetail, kEventParameterName, TextOrEmpty(name_.text()));
+            }
             return used;
         }
         pendingName_.MoveTo(name_);

@@ -83,6 +83,9 @@ private:
     PendingText pendingValue_;
     bool nameComplete_ = false;
     bool valueComplete_ = false;
+    // Read without "=": text after a ";" that ends the field, kept as a
+    // name alone and written back the same way.
+    bool nameOnly_ = false;
     // A line break has been read; the next byte decides between a fold and
     // the end of the field.
     bool lineEnded_ = false;

@@ -63,7 +63,7 @@ const BlockCase kBlocks[] = {
     {"empty value, and a continuation after an empty value", "X-Empty:\r\nX-Late:\r\n   spaced\r\nY: z\r\n", "\r\n", "",
      "X-Empty|\nX-Late|spaced\nY|z\n"},
     {"bare CR inside a value, trailing white space kept", "A: 1\r2\r\nB: 3  \r\n", "\r\n", "", "A|12\nB|3  \n"},
-    {"prose after a semicolon", "Comments: see; this is prose\r\nX: 1\r\n", "\r\n", "", "Comments|see\nX|1\n"},
+    {"prose after a semicolon", "Comments: see; this is prose\r\nX: 1\r\n", "\r\n", "", "Comments|see ;this is prose=<null>\nX|1\n"},
     {"semicolon inside quotes stays in the value", "Content-Type: text/plain; name=\"a;b\"; c =1\r\n", "\r\n", "",
      "Content-Type|text/plain ;name=a;b ;c=1\n"},
     {"text without a colon joins the next name", "garbage line\r\nA: 1\r\n", "\r\n", "", "garbage line\r\nA|1\n"},

@@ -62,7 +62,7 @@ const ParseCase kParseCases[] = {
     {" name=\"long\r\n file\r\n\tname.txt\"", " ;name=long file\tname.txt"},
     {" a=\r\n 1", " ;a=1"},
     {" t*=utf-8''a\r\n b", " ;t=a b{utf-8'<null>}"},
-    {" no equals sign", ""},
+    {" no equals sign", " ;no equals sign=<null>"},
     {std::string(" \0na\0me\0=\0\"a\0 b\"\0;\0\r\n\0\tc=\0", 26), " ;name=a b ;c="},
     {std::string(" t\0*=utf-8'\0en'x\0y\r\0\n\0 z", 24), " ;t=xy z{utf-8'en}"},
 };

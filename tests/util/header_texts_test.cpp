@@ -81,6 +81,10 @@ TEST(GetHeaderText, GivesTheWholeDecodedFieldAndItsCodes) {
                   return QVMIMEUtilGetHeaderText(message, "subject", out, length);
               }),
               "Köln; a=b");
+    // Prose after a ";" without "=" is kept too.
+    Entity prose(DecodeMessage("Subject: Re: Meeting; agenda and notes\r\n\r\nx\r\n"));
+    EXPECT_EQ(Text([&](char* out, QVMIME_U32* length) { return QVMIMEUtilGetHeaderText(prose, "Subject", out, length); }),
+              "Re: Meeting; agenda and notes");
     EXPECT_EQ(Text([&](char* out, QVMIME_U32* length) { return QVMIMEUtilGetHeaderText(message, "To", out, length); }),
               "<fail " + std::to_string(MIMELIB_E_NO_HEADER) + ">");
     EXPECT_EQ(Text([&](char* out, QVMIME_U32* length) {
