@@ -85,7 +85,7 @@ uint32_t FileTarget::Open(MIMEEntity& part, BodyOutput& out) {
         std::unique_ptr<HeapString> path(new (std::nothrow) HeapString(name.text()));
         if (path == nullptr || path->IsNull()) {
             sink->Close();
-            platform::RemoveFile(name.text());
+            static_cast<void>(platform::RemoveFile(name.text()));  // the refusal is what counts
             return codes::kCallbackRefused;
         }
         // A part decoded again gets a new file; the old one stays in the folder.

@@ -98,13 +98,13 @@ constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 // The attributes of a path, without following a final link;
 // kInvalidAttributes when it does not exist.
 uint32_t GetPathAttributes(const WideChar* path);
-bool MakeFolder(const WideChar* path);  // mode 0700 on Linux
-// MakeFolder that returns 0 or the code (183 when the name exists) and
-// leaves the thread's last-error value as it was.
+// These return 0 or the error code and leave the thread's last-error value
+// as it was.
+// Makes a folder (mode 0700 on Linux); 183 when the name exists.
 [[nodiscard]] uint32_t NewFolder(const WideChar* path);
-bool RemoveFolder(const WideChar* path);  // removes an empty folder or a link to one
-bool RemoveFile(const WideChar* path);       // removes a file or a link
-bool ClearReadOnly(const WideChar* path);    // makes a file deletable
+[[nodiscard]] uint32_t RemoveFolder(const WideChar* path);  // an empty folder or a link to one
+[[nodiscard]] uint32_t RemoveFile(const WideChar* path);    // a file or a link
+[[nodiscard]] uint32_t ClearReadOnly(const WideChar* path); // makes a file deletable
 
 // Names avoid the Windows macros (CreateDirectory, DeleteFile, ...).
 

@@ -117,7 +117,7 @@ bool CreateDirectoryPath(const WideChar* path) {
     for (uint32_t i = unc ? 2 : 1; result && i < n; ++i) {
         const WideHeapString prefix = BuildPathPrefix(path, i);
         if (prefix.IsEmpty()) return false;
-        if (!DirectoryExists(prefix.text())) result = platform::MakeFolder(prefix.text());
+        if (!DirectoryExists(prefix.text())) result = platform::NewFolder(prefix.text()) == 0;
     }
     return result;
 }
@@ -143,7 +143,7 @@ bool DeleteFolderTree(const WideChar* givenPath) {
     const WideChar* path = trimmed.c_str();
     const uint32_t own = platform::GetPathAttributes(path);
     if (own != platform::kInvalidAttributes && (own & platform::kAttributeReparsePoint) != 0) {
-        return (own & platform::kAttributeDirectory) != 0 ? platform::RemoveFolder(path) : platform::RemoveFile(path);
+        return ((own & platform::kAttributeDirectory) != 0 ? platform::RemoveFolder(path) : platform::RemoveFile(path)) == 0;
     }
     platform::FolderListing listing;
     if (listing.Open(path)) {
@@ -157,24 +157,25 @@ bool DeleteFolderTree(const WideChar* givenPath) {
             if (child.IsEmpty()) continue;
             switch (kind) {
             case TreeEntry::kFolderLink:
-                platform::RemoveFolder(child.text());
+                static_cast<void>(platform::RemoveFolder(child.text()));
                 break;
             case TreeEntry::kFileLink:
-                platform::RemoveFile(child.text());
+                static_cast<void>(platform::RemoveFile(child.text()));
                 break;
             case TreeEntry::kFolder:
                 DeleteFolderTree(child.text());
                 break;
             case TreeEntry::kFile:
-                platform::ClearReadOnly(child.text());
-                platform::RemoveFile(child.text());
+                // What cannot be removed shows in the folder's own removal.
+                static_cast<void>(platform::ClearReadOnly(child.text()));
+                static_cast<void>(platform::RemoveFile(child.text()));
                 break;
             case TreeEntry::kSkip:
                 break;
             }
         }
     }
-    return platform::RemoveFolder(path);
+    return platform::RemoveFolder(path) == 0;
 }
 
 bool IsDeletableFolderPath(const WideHeapString& path) { return path.GetLength() > kDriveRootLength; }

@@ -92,7 +92,7 @@ uint32_t CreateUniqueFile(const WideChar* folder, WideHeapString& path, platform
         folder, true, path, [&made](const WideChar* candidate) { return platform::CreateNewFile(candidate, &made); },
         [&made](const WideChar* candidate) {
             platform::CloseFile(made);
-            platform::RemoveFile(candidate);
+            static_cast<void>(platform::RemoveFile(candidate));  // a name that cannot be kept
         });
     if (code == 0) *file = made;
     return code;
@@ -104,7 +104,7 @@ uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path) {
         [](const WideChar* candidate) -> uint32_t {
             return platform::NewFolder(candidate);
         },
-        [](const WideChar* candidate) { platform::RemoveFolder(candidate); });
+        [](const WideChar* candidate) { static_cast<void>(platform::RemoveFolder(candidate)); });
 }
 
 void FixFirstNumber(uint32_t number) { gFixedFirst.store(number % (kHighestNumber + 1)); }

@@ -73,12 +73,10 @@ TEST(Folders, MakeFolderIsExclusive) {
     ScratchFolder scratch;
     const WideText folder = scratch.Join(QV_W("sub"));
     EXPECT_EQ(GetPathAttributes(folder.c_str()), kInvalidAttributes);
-    ASSERT_TRUE(MakeFolder(folder.c_str()));
+    ASSERT_EQ(0u, NewFolder(folder.c_str()));
     EXPECT_NE(GetPathAttributes(folder.c_str()) & kAttributeDirectory, 0u);
-    SetLastErrorValue(0);
-    EXPECT_FALSE(MakeFolder(folder.c_str()));
-    EXPECT_EQ(GetLastErrorValue(), kAlreadyExists);
-    EXPECT_TRUE(RemoveFolder(folder.c_str()));
+    EXPECT_EQ(NewFolder(folder.c_str()), kAlreadyExists);
+    EXPECT_EQ(0u, RemoveFolder(folder.c_str()));
     EXPECT_EQ(GetPathAttributes(folder.c_str()), kInvalidAttributes);
 }
 
@@ -91,7 +89,7 @@ TEST(Folders, NewFolderReturnsItsCodeAndLeavesTheLastErrorAlone) {
     EXPECT_EQ(NewFolder(folder.c_str()), kAlreadyExists);
     EXPECT_EQ(NewFolder(scratch.Join(QV_W("missing/sub")).c_str()), 3u);  // path not found
     EXPECT_EQ(GetLastErrorValue(), 77u);
-    EXPECT_TRUE(RemoveFolder(folder.c_str()));
+    EXPECT_EQ(0u, RemoveFolder(folder.c_str()));
 }
 
 TEST(Folders, ReadOnlyFileIsMarkedAndCanBeClearedAndRemoved) {
@@ -100,17 +98,17 @@ TEST(Folders, ReadOnlyFileIsMarkedAndCanBeClearedAndRemoved) {
     ASSERT_TRUE(ScratchFolder::WriteFile(file, "x"));
     const uint32_t attributes = GetPathAttributes(file.c_str());
     EXPECT_EQ(attributes & (kAttributeDirectory | kAttributeReparsePoint), 0u);
-    EXPECT_TRUE(ClearReadOnly(file.c_str()));
+    EXPECT_EQ(0u, ClearReadOnly(file.c_str()));
     EXPECT_EQ(GetPathAttributes(file.c_str()) & kAttributeReadOnly, 0u);
-    EXPECT_FALSE(RemoveFolder(file.c_str()));
-    EXPECT_TRUE(RemoveFile(file.c_str()));
-    EXPECT_FALSE(RemoveFile(file.c_str()));
+    EXPECT_NE(0u, RemoveFolder(file.c_str()));
+    EXPECT_EQ(0u, RemoveFile(file.c_str()));
+    EXPECT_NE(0u, RemoveFile(file.c_str()));
 }
 
 TEST(Folders, ListingGivesEveryEntryWithItsAttributes) {
     ScratchFolder scratch;
     ASSERT_TRUE(ScratchFolder::WriteFile(scratch.Join(QV_W("a.txt")), "a"));
-    ASSERT_TRUE(MakeFolder(scratch.Join(QV_W("b")).c_str()));
+    ASSERT_EQ(0u, NewFolder(scratch.Join(QV_W("b")).c_str()));
     FolderListing listing;
     ASSERT_TRUE(listing.Open(scratch.path().c_str()));
     WideChar name[kPathBufferUnits];

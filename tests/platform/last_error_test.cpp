@@ -44,7 +44,7 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
         {"make, list and remove a folder",
          [](const ScratchFolder& s, const WideText&) {
              const WideText folder = s.Join(QV_W("sub"));
-             if (!MakeFolder(folder.c_str())) return false;
+             if (NewFolder(folder.c_str()) != 0) return false;
              const bool isFolder = (GetPathAttributes(folder.c_str()) & kAttributeDirectory) != 0;
              FolderListing listing;
              WideChar name[kPathBufferUnits];
@@ -53,7 +53,7 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
              if (listing.Open(folder.c_str())) {
                  while (listing.Next(name, kPathBufferUnits, &attributes)) ++entries;
              }
-             return isFolder && RemoveFolder(folder.c_str()) && entries >= 0;
+             return isFolder && RemoveFolder(folder.c_str()) == 0 && entries >= 0;
          }},
         {"temporary names",
          [](const ScratchFolder& s, const WideText&) {
@@ -61,7 +61,7 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
              WideChar out[kPathBufferUnits];
              const WideChar prefix[] = {'q', 'v', 0};
              return GetTempDirectory(dir) > 0 && MakeTempFileName(s.path().c_str(), prefix, out) &&
-                    ClearReadOnly(out) && RemoveFile(out);
+                    ClearReadOnly(out) == 0 && RemoveFile(out) == 0;
          }},
         {"code pages and string blocks",
          [](const ScratchFolder&, const WideText&) {

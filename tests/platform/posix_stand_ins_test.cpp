@@ -55,7 +55,7 @@ TEST(PosixStandIns, TempFilesAre0600AndFolders0700) {
     ASSERT_TRUE(MakeTempFileName(scratch.path().c_str(), kPrefix, out));
     EXPECT_EQ(fs::status(Utf8(out)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const WideText folder = scratch.Join(QV_W("sub"));
-    ASSERT_TRUE(MakeFolder(folder.c_str()));
+    ASSERT_EQ(0u, NewFolder(folder.c_str()));
     EXPECT_EQ(fs::status(Utf8(folder)).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
@@ -77,14 +77,14 @@ TEST(PosixStandIns, LinkReadsAsReparsePointAndIsRemovedItself) {
     ScratchFolder scratch;
     const WideText target = scratch.Join(u"target");
     const WideText link = scratch.Join(u"link");
-    ASSERT_TRUE(MakeFolder(target.c_str()));
+    ASSERT_EQ(0u, NewFolder(target.c_str()));
     ASSERT_TRUE(ScratchFolder::WriteFile(target + u"/kept.txt", "k"));
     fs::create_directory_symlink(Utf8(target), Utf8(link));
     const uint32_t attributes = GetPathAttributes(link.c_str());
     EXPECT_NE(attributes & kAttributeReparsePoint, 0u);
     EXPECT_NE(attributes & kAttributeDirectory, 0u);
-    EXPECT_TRUE(ClearReadOnly(link.c_str()));
-    EXPECT_TRUE(RemoveFolder(link.c_str()));
+    EXPECT_EQ(0u, ClearReadOnly(link.c_str()));
+    EXPECT_EQ(0u, RemoveFolder(link.c_str()));
     EXPECT_FALSE(ScratchFolder::Exists(link));
     EXPECT_TRUE(ScratchFolder::Exists(target + u"/kept.txt"));
 }

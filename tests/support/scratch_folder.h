@@ -22,8 +22,8 @@ public:
             if (!platform::MakeTempFileName(dir, prefix, file)) break;
             WideText folder(file);
             folder += QV_W(".d");
-            if (platform::MakeFolder(folder.c_str())) path_ = folder;
-            platform::RemoveFile(file);
+            if (platform::NewFolder(folder.c_str()) == 0) path_ = folder;
+            static_cast<void>(platform::RemoveFile(file));
         }
         EXPECT_FALSE(path_.empty()) << "no scratch folder";
     }
@@ -54,12 +54,12 @@ public:
         const uint32_t attributes = platform::GetPathAttributes(path.c_str());
         if (attributes == platform::kInvalidAttributes) return;
         if ((attributes & platform::kAttributeReparsePoint) != 0) {
-            if (!platform::RemoveFolder(path.c_str())) platform::RemoveFile(path.c_str());
+            if (platform::RemoveFolder(path.c_str()) != 0) static_cast<void>(platform::RemoveFile(path.c_str()));
             return;
         }
         if ((attributes & platform::kAttributeDirectory) == 0) {
-            platform::ClearReadOnly(path.c_str());
-            platform::RemoveFile(path.c_str());
+            static_cast<void>(platform::ClearReadOnly(path.c_str()));
+            static_cast<void>(platform::RemoveFile(path.c_str()));
             return;
         }
         {
@@ -74,7 +74,7 @@ public:
                 }
             }
         }
-        platform::RemoveFolder(path.c_str());
+        static_cast<void>(platform::RemoveFolder(path.c_str()));
     }
 
 private:

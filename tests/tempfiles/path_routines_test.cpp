@@ -186,11 +186,11 @@ TEST(PathRoutines, DeleteFolderTreeNeverFollowsALink) {
     const WideText outside = scratch.Join(QV_W("outside"));
     const WideText outsideFile = outside + sep + QV_W("keep.txt");
     const WideText loneFile = scratch.Join(QV_W("lone.txt"));
-    ASSERT_TRUE(platform::MakeFolder(outside.c_str()));
+    ASSERT_EQ(0u, platform::NewFolder(outside.c_str()));
     ASSERT_TRUE(ScratchFolder::WriteFile(outsideFile, "keep"));
     ASSERT_TRUE(ScratchFolder::WriteFile(loneFile, "keep"));
     const WideText tree = scratch.Join(QV_W("tree"));
-    ASSERT_TRUE(platform::MakeFolder(tree.c_str()));
+    ASSERT_EQ(0u, platform::NewFolder(tree.c_str()));
     ASSERT_TRUE(ScratchFolder::WriteFile(tree + sep + QV_W("plain.txt"), "gone"));
     fs::create_directory_symlink(fs::path(outside), fs::path(tree + sep + QV_W("to-folder")));
     fs::create_symlink(fs::path(loneFile), fs::path(tree + sep + QV_W("to-file")));

@@ -98,7 +98,7 @@ TEST(TemporaryFolder, TakingAPathCreatesNothingAndKeepsAFolderNotOwned) {
         EXPECT_FALSE(ScratchFolder::Exists(missing));
     }
     const WideText kept = scratch.Join(QV_W("kept"));
-    ASSERT_TRUE(platform::MakeFolder(kept.c_str()));
+    ASSERT_EQ(0u, platform::NewFolder(kept.c_str()));
     { TemporaryFolder shared(kept.c_str(), false); }
     EXPECT_TRUE(DirectoryExists(kept.c_str()));
     { TemporaryFolder shared(kept.c_str(), true); }

@@ -92,41 +92,27 @@ uint32_t NewFolder(const WideChar* path) {
     return posix::CodeForPath(errno, narrow.c_str());
 }
 
-bool MakeFolder(const WideChar* path) {
-    const uint32_t code = NewFolder(path);
-    if (code != 0) SetLastErrorValue(code);
-    return code == 0;
-}
-
-bool RemoveFolder(const WideChar* path) {
+uint32_t RemoveFolder(const WideChar* path) {
     const std::string narrow = posix::NarrowPath(path);
     // A link is removed itself, never the folder it points to.
     const int result = IsLink(narrow) ? unlink(narrow.c_str()) : rmdir(narrow.c_str());
-    if (result == 0) return true;
-    posix::FailWithErrno(narrow.c_str());
-    return false;
+    return result == 0 ? 0 : posix::CodeForPath(errno, narrow.c_str());
 }
 
-bool RemoveFile(const WideChar* path) {
+uint32_t RemoveFile(const WideChar* path) {
     const std::string narrow = posix::NarrowPath(path);
-    if (unlink(narrow.c_str()) == 0) return true;
-    posix::FailWithErrno(narrow.c_str());
-    return false;
+    return unlink(narrow.c_str()) == 0 ? 0 : posix::CodeForPath(errno, narrow.c_str());
 }
 
-bool ClearReadOnly(const WideChar* path) {
+uint32_t ClearReadOnly(const WideChar* path) {
     const std::string narrow = posix::NarrowPath(path);
     struct stat info;
-    if (lstat(narrow.c_str(), &info) != 0) {
-        posix::FailWithErrno(narrow.c_str());
-        return false;
-    }
+    if (lstat(narrow.c_str(), &info) != 0) return posix::CodeForPath(errno, narrow.c_str());
     // chmod would follow a link and change its target: a link has no
     // attribute of its own to clear.
-    if (S_ISLNK(info.st_mode)) return true;
-    if (chmod(narrow.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0) return true;
-    posix::FailWithErrno(narrow.c_str());
-    return false;
+    if (S_ISLNK(info.st_mode)) return 0;
+    if (chmod(narrow.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0) return 0;
+    return posix::CodeForPath(errno, narrow.c_str());
 }
 
 FolderListing::FolderListing() : state_(nullptr) {}

@@ -26,36 +26,39 @@ uint32_t GetPathAttributes(const WideChar* path) {
     return keep.Kept(static_cast<uint32_t>(attributes), attributes != INVALID_FILE_ATTRIBUTES);
 }
 
-bool MakeFolder(const WideChar* path) {
-    const win32::LastErrorKeeper keep;
-    const bool made = CreateDirectoryW(path, nullptr) != 0;
-    return keep.Kept(made, made);
+namespace {
+
+// 0 when the call succeeded, else the code it set (fallback should it set
+// none); the thread's last-error value is put back either way.
+uint32_t CodeOf(BOOL succeeded, uint32_t fallback, const win32::LastErrorKeeper& keep) {
+    const uint32_t code = succeeded != 0 ? 0 : GetLastError();
+    keep.Restore();
+    return succeeded != 0 ? 0 : code != 0 ? code : fallback;
 }
+
+constexpr uint32_t kAccessDenied = 5;     // ERROR_ACCESS_DENIED
+constexpr uint32_t kAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
+
+}  // namespace
 
 uint32_t NewFolder(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    if (CreateDirectoryW(path, nullptr) != 0) return keep.Kept(0u, true);
-    const uint32_t code = GetLastError();
-    keep.Restore();
-    return code != 0 ? code : 183;  // ERROR_ALREADY_EXISTS
+    return CodeOf(CreateDirectoryW(path, nullptr), kAlreadyExists, keep);
 }
 
-bool RemoveFolder(const WideChar* path) {
+uint32_t RemoveFolder(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    const bool removed = RemoveDirectoryW(path) != 0;
-    return keep.Kept(removed, removed);
+    return CodeOf(RemoveDirectoryW(path), kAccessDenied, keep);
 }
 
-bool RemoveFile(const WideChar* path) {
+uint32_t RemoveFile(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    const bool removed = DeleteFileW(path) != 0;
-    return keep.Kept(removed, removed);
+    return CodeOf(DeleteFileW(path), kAccessDenied, keep);
 }
 
-bool ClearReadOnly(const WideChar* path) {
+uint32_t ClearReadOnly(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    const bool cleared = SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL) != 0;
-    return keep.Kept(cleared, cleared);
+    return CodeOf(SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL), kAccessDenied, keep);
 }
 
 FolderListing::FolderListing() : state_(nullptr) {}
