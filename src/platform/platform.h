@@ -127,8 +127,9 @@ private:
 uint32_t GetTempDirectory(WideChar* buffer);
 // Creates a new empty file named prefix + 1-4 upper-case hex digits + ".TMP"
 // in folder, exclusively (mode 0600 on Linux), and writes its path into out
-// (kPathBufferUnits). Returns true on success.
-bool MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out);
+// (kPathBufferUnits). Returns 0 or the code (80 when every name is taken) and
+// leaves the thread's last-error value as it was.
+[[nodiscard]] uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out);
 
 // ---- Local time ----
 struct LocalTime {

@@ -48,7 +48,7 @@ TEST(Folders, TempFileNamesAreNewEmptyFilesWithTheirPattern) {
     std::set<WideText> seen;
     for (int i = 0; i < 20; ++i) {
         WideChar out[kPathBufferUnits] = {};
-        ASSERT_TRUE(MakeTempFileName(scratch.path().c_str(), kPrefix, out));
+        ASSERT_EQ(0u, MakeTempFileName(scratch.path().c_str(), kPrefix, out));
         const WideText path(out);
         ASSERT_EQ(path.compare(0, scratch.path().size(), scratch.path()), 0) << Printable(out);
         EXPECT_EQ(path[scratch.path().size()], kPathSeparator);
@@ -66,7 +66,7 @@ TEST(Folders, TempFileNamesAreNewEmptyFilesWithTheirPattern) {
 TEST(Folders, TempFileNameInAMissingFolderFails) {
     ScratchFolder scratch;
     WideChar out[kPathBufferUnits] = {};
-    EXPECT_FALSE(MakeTempFileName(scratch.Join(QV_W("missing")).c_str(), kPrefix, out));
+    EXPECT_NE(0u, MakeTempFileName(scratch.Join(QV_W("missing")).c_str(), kPrefix, out));
 }
 
 TEST(Folders, MakeFolderIsExclusive) {

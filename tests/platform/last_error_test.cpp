@@ -60,7 +60,7 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
              WideChar dir[kPathBufferUnits];
              WideChar out[kPathBufferUnits];
              const WideChar prefix[] = {'q', 'v', 0};
-             return GetTempDirectory(dir) > 0 && MakeTempFileName(s.path().c_str(), prefix, out) &&
+             return GetTempDirectory(dir) > 0 && MakeTempFileName(s.path().c_str(), prefix, out) == 0 &&
                     ClearReadOnly(out) == 0 && RemoveFile(out) == 0;
          }},
         {"code pages and string blocks",

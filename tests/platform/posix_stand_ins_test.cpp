@@ -52,7 +52,7 @@ TEST(PosixStandIns, ErrnoValuesMapToWindowsCodes) {
 TEST(PosixStandIns, TempFilesAre0600AndFolders0700) {
     ScratchFolder scratch;
     WideChar out[kPathBufferUnits] = {};
-    ASSERT_TRUE(MakeTempFileName(scratch.path().c_str(), kPrefix, out));
+    ASSERT_EQ(0u, MakeTempFileName(scratch.path().c_str(), kPrefix, out));
     EXPECT_EQ(fs::status(Utf8(out)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const WideText folder = scratch.Join(QV_W("sub"));
     ASSERT_EQ(0u, NewFolder(folder.c_str()));
@@ -96,7 +96,7 @@ TEST(PosixStandIns, TempFileNamePassesOverExistingFilesAndLinks) {
     fs::create_symlink(base + "/elsewhere", base + "/qv102.TMP");  // dangling: O_EXCL must not follow it
     platform::posix::FixFirstUniqueNumber(0x101);
     WideChar out[kPathBufferUnits] = {};
-    const bool made = MakeTempFileName(scratch.path().c_str(), kPrefix, out);
+    const bool made = MakeTempFileName(scratch.path().c_str(), kPrefix, out) == 0;
     platform::posix::FixFirstUniqueNumber(0);
     ASSERT_TRUE(made);
     EXPECT_EQ(Utf8(out), base + "/qv103.TMP");
@@ -115,10 +115,10 @@ TEST(PosixStandIns, TempFileNameFailsWhenEveryNumberIsTaken) {
     }
     WideChar out[kPathBufferUnits] = {};
     SetLastErrorValue(0);
-    EXPECT_FALSE(MakeTempFileName(scratch.path().c_str(), kPrefix, out));
-    EXPECT_EQ(GetLastErrorValue(), 80u);
+    EXPECT_EQ(MakeTempFileName(scratch.path().c_str(), kPrefix, out), 80u);
+    EXPECT_EQ(GetLastErrorValue(), 0u);
     std::remove((base + "7A1.TMP").c_str());
-    ASSERT_TRUE(MakeTempFileName(scratch.path().c_str(), kPrefix, out));
+    ASSERT_EQ(0u, MakeTempFileName(scratch.path().c_str(), kPrefix, out));
     EXPECT_EQ(Utf8(out), base + "7A1.TMP");
 }
 

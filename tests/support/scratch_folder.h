@@ -19,7 +19,7 @@ public:
         const WideChar prefix[] = {'q', 't', 0};
         EXPECT_GT(platform::GetTempDirectory(dir), 0u);
         for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-            if (!platform::MakeTempFileName(dir, prefix, file)) break;
+            if (platform::MakeTempFileName(dir, prefix, file) != 0) break;
             WideText folder(file);
             folder += QV_W(".d");
             if (platform::NewFolder(folder.c_str()) == 0) path_ = folder;

@@ -175,15 +175,13 @@ uint32_t GetTempDirectory(WideChar* buffer) {
     return static_cast<uint32_t>(wide.size());
 }
 
-bool MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
+uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
     if (folder == nullptr || out == nullptr) {
-        SetLastErrorValue(posix::kErrorInvalidParameter);
-        return false;
+        return posix::kErrorInvalidParameter;
     }
     std::string base = posix::NarrowPath(folder);
     if (base.empty()) {
-        SetLastErrorValue(posix::kErrorPathNotFound);
-        return false;
+        return posix::kErrorPathNotFound;
     }
     if (base.back() != '/') base.push_back('/');
     std::string start = posix::NarrowPath(prefix);
@@ -198,22 +196,17 @@ bool MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* 
         const std::string candidate = base + digits + ".TMP";
         const std::u16string wide = posix::WidePath(candidate);
         if (wide.size() + 1 > kPathBufferUnits) {
-            SetLastErrorValue(posix::kErrorFilenameTooLong);
-            return false;
+            return posix::kErrorFilenameTooLong;
         }
         const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kTempFileMode);
         if (fd >= 0) {
             close(fd);
             std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(WideChar));
-            return true;
+            return 0;
         }
-        if (errno != EEXIST) {
-            posix::FailWithErrno(candidate.c_str());
-            return false;
-        }
+        if (errno != EEXIST) return posix::CodeForPath(errno, candidate.c_str());
     }
-    SetLastErrorValue(posix::kErrorFileExists);
-    return false;
+    return posix::kErrorFileExists;
 }
 
 }  // namespace qvmime::platform

@@ -38,6 +38,7 @@ uint32_t CodeOf(BOOL succeeded, uint32_t fallback, const win32::LastErrorKeeper&
 
 constexpr uint32_t kAccessDenied = 5;     // ERROR_ACCESS_DENIED
 constexpr uint32_t kAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
+constexpr uint32_t kFileExists = 80;      // ERROR_FILE_EXISTS
 
 }  // namespace
 
@@ -124,10 +125,9 @@ uint32_t GetTempDirectory(WideChar* buffer) {
     return keep.Kept(fits ? static_cast<uint32_t>(length) : 0u, fits);
 }
 
-bool MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
+uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
     const win32::LastErrorKeeper keep;
-    const bool made = GetTempFileNameW(folder, prefix, 0, out) != 0;
-    return keep.Kept(made, made);
+    return CodeOf(GetTempFileNameW(folder, prefix, 0, out) != 0, kFileExists, keep);
 }
 
 }  // namespace qvmime::platform
