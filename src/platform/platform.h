@@ -96,7 +96,8 @@ constexpr uint32_t kAttributeOffline = 0x1000;
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 
 // The attributes of a path, without following a final link;
-// kInvalidAttributes when it does not exist.
+// kInvalidAttributes when it does not exist. Leaves the thread's last-error
+// value as it was.
 uint32_t GetPathAttributes(const WideChar* path);
 // These return 0 or the error code and leave the thread's last-error value
 // as it was.
@@ -123,7 +124,8 @@ private:
 };
 
 // The temporary directory with a trailing separator, into a buffer of
-// kPathBufferUnits. Returns its length, 0 on failure.
+// kPathBufferUnits. Returns its length, 0 on failure; leaves the thread's
+// last-error value as it was.
 uint32_t GetTempDirectory(WideChar* buffer);
 // Creates a new empty file named prefix + 1-4 upper-case hex digits + ".TMP"
 // in folder, exclusively (mode 0600 on Linux), and writes its path into out

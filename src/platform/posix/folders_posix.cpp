@@ -29,10 +29,7 @@ constexpr size_t kPrefixChars = 3;  // as many as the Windows call uses
 
 uint32_t AttributesOf(const std::string& path) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-        posix::FailWithErrno(path.c_str());
-        return kInvalidAttributes;
-    }
+    if (lstat(path.c_str(), &info) != 0) return kInvalidAttributes;
     uint32_t attributes = 0;
     if (S_ISLNK(info.st_mode)) {
         // A link to a folder reads as a folder that is a reparse point.
@@ -76,11 +73,7 @@ void posix::FixFirstUniqueNumber(uint32_t number) { gFixedStart.store(number); }
 
 uint32_t GetPathAttributes(const WideChar* path) {
     const std::string narrow = posix::NarrowPath(path);
-    if (narrow.empty()) {
-        SetLastErrorValue(posix::kErrorFileNotFound);
-        return kInvalidAttributes;
-    }
-    return AttributesOf(narrow);
+    return narrow.empty() ? kInvalidAttributes : AttributesOf(narrow);
 }
 
 uint32_t NewFolder(const WideChar* path) {
@@ -167,10 +160,7 @@ uint32_t GetTempDirectory(WideChar* buffer) {
     std::string dir = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
     if (dir.back() != '/') dir.push_back('/');
     const std::u16string wide = posix::WidePath(dir);
-    if (wide.empty() || wide.size() + 1 > kPathBufferUnits) {
-        SetLastErrorValue(posix::kErrorFilenameTooLong);
-        return 0;
-    }
+    if (wide.empty() || wide.size() + 1 > kPathBufferUnits) return 0;
     std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(WideChar));
     return static_cast<uint32_t>(wide.size());
 }

@@ -23,7 +23,8 @@ struct ListingState {
 uint32_t GetPathAttributes(const WideChar* path) {
     const win32::LastErrorKeeper keep;
     const DWORD attributes = GetFileAttributesW(path);
-    return keep.Kept(static_cast<uint32_t>(attributes), attributes != INVALID_FILE_ATTRIBUTES);
+    keep.Restore();
+    return static_cast<uint32_t>(attributes);
 }
 
 namespace {
@@ -121,8 +122,8 @@ uint32_t GetTempDirectory(WideChar* buffer) {
     if (buffer == nullptr) return 0;
     const win32::LastErrorKeeper keep;
     const DWORD length = GetTempPathW(kPathBufferUnits - 1, buffer);
-    const bool fits = length > 0 && length < kPathBufferUnits - 1;
-    return keep.Kept(fits ? static_cast<uint32_t>(length) : 0u, fits);
+    keep.Restore();
+    return length > 0 && length < kPathBufferUnits - 1 ? static_cast<uint32_t>(length) : 0u;
 }
 
 uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
