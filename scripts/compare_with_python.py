@@ -100,8 +100,8 @@ def python_words(msg, name, compat):
         if value is None:
             return None
         return " ".join(as_text(str(value)).split())
-    except Exception:  # a header Python cannot parse either
-        return None
+    except Exception:  # a field Python's own parser refuses: its decoded words
+        return " ".join(str(email.header.make_header(email.header.decode_header(unfold(as_text(raw))))).split())
 
 
 def compare(tool, path):
