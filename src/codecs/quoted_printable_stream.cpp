@@ -473,7 +473,7 @@ private:
     uint8_t* const outStop_;
 };
 
-void MIMELibQuotedPrintableDecodeStream::Hold(const uint8_t* escape, const uint8_t* stop) {
+void MIMELibQuotedPrintableDecodeStream::HoldEscape(const uint8_t* escape, const uint8_t* stop) {
     // "=", "=" and a hex digit, or "=" and white space (which white space,
     // and how much, makes no difference to what follows).
     held_[0] = kEscapeChar;
@@ -504,7 +504,7 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Decode(Output output, const uint8_t
         const Escape x = ReadEscape(joined, joinedStop);
         if (x.length == 0) {
             p += taken;
-            Hold(joined, joinedStop);
+            HoldEscape(joined, joinedStop);
             continue;
         }
         p += x.length - heldLength_;
@@ -530,7 +530,7 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Decode(Output output, const uint8_t
         }
         const Escape x = ReadEscape(escape, stop);
         if (x.length == 0) {
-            Hold(escape, stop);
+            HoldEscape(escape, stop);
             break;
         }
         p = escape + x.length;

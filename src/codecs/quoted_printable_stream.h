@@ -75,7 +75,7 @@ private:
     // whole is held for the next call.
     template <class Output>
     uint32_t Decode(Output output, const uint8_t* p, const uint8_t* stop, uint32_t end, bool& endPassed);
-    void Hold(const uint8_t* escape, const uint8_t* stop);
+    void HoldEscape(const uint8_t* escape, const uint8_t* stop);
     uint32_t FlushGathered(uint32_t last);
 
     MIMELibOutputStream* next_;  // not owned
