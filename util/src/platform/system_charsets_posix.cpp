@@ -44,8 +44,15 @@ struct KeptConverter {
     iconv_t converter;
 };
 
+// Closes what it keeps when the process ends, so nothing stays allocated.
+struct KeptConverters : std::vector<KeptConverter> {
+    ~KeptConverters() {
+        for (const KeptConverter& entry : *this) iconv_close(entry.converter);
+    }
+};
+
 std::mutex keptConvertersLock;
-std::vector<KeptConverter> keptConverters;
+KeptConverters keptConverters;
 
 // Under keptConvertersLock: the kept converter for the name, opened (and
 // kept while there is room) when new; *kept tells whether it stays open.
