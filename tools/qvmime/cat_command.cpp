@@ -76,8 +76,6 @@ private:
         return kCodeWriteFault;
     }
 
-    static constexpr uint32_t kCodeWriteFault = 29;
-
     std::string wanted_;
     bool asText_;
     std::string inputName_;

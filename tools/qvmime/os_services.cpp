@@ -199,6 +199,8 @@ uint32_t OutputFile::WriteThrough(const void* data, size_t length) {
         DWORD piece = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
         DWORD done = 0;
         if (!WriteFile(AsHandle(handle_), bytes, piece, &done, nullptr)) return LastCode();
+        // A write that takes nothing would repeat for ever.
+        if (done == 0) return kCodeWriteFault;
         bytes += done;
         length -= done;
     }
@@ -412,6 +414,8 @@ uint32_t OutputFile::WriteThrough(const void* data, size_t length) {
             if (errno == EINTR) continue;
             return CodeOfErrno(errno);
         }
+        // A write that takes nothing would repeat for ever.
+        if (done == 0) return kCodeWriteFault;
         bytes += done;
         length -= static_cast<size_t>(done);
     }

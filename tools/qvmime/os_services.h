@@ -16,6 +16,7 @@ namespace qvmime::tool {
 constexpr uint32_t kCodeFileNotFound = 2;
 constexpr uint32_t kCodePathNotFound = 3;
 constexpr uint32_t kCodeAccessDenied = 5;
+constexpr uint32_t kCodeWriteFault = 29;
 constexpr uint32_t kCodeFileExists = 80;
 constexpr uint32_t kCodeAlreadyExists = 183;
 // A folder to write into is a symbolic link or junction (ERROR_STOPPED_ON_SYMLINK).
