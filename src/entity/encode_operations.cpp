@@ -128,10 +128,10 @@ uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
             if (code != codes::kPending) log::Number(log::kFailure, kEventEncodeBufferFailed, code);
             return code;
         }
-    } else if (memoryWriter->startCode() != 0) {
+    } else if (memoryWriter->failureCode() != 0) {
         // The text of a failed encode is only a part of the message.
-        log::Number(log::kFailure, kEventEncodeBufferFailed, memoryWriter->startCode());
-        return memoryWriter->startCode();
+        log::Number(log::kFailure, kEventEncodeBufferFailed, memoryWriter->failureCode());
+        return memoryWriter->failureCode();
     }
     auto* text = static_cast<MIMELibBufferOutputStream*>(memoryWriter->sink());
     if (buffer == nullptr || *length == 0) {
