@@ -433,7 +433,8 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToFile(QVMIME_HANDLE entit
  * calls copy the same bytes again. A null buffer or *length == 0 asks for the
  * size; *length then receives the size of the message. A message whose
  * first encoding failed or is pending is not written again; after a failed
- * one every later call fails with the same code and copies nothing. A body
+ * one (failed in this call or in a push that resumed it) every later call
+ * fails with the same code and copies nothing. A body
  * added from a caller's buffer, as it is or in base64, is not copied into the
  * entity: each copy out makes its text from the caller's buffer straight into
  * the given one, so the entity holds no second copy of it.

@@ -125,10 +125,10 @@ uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
             if (code != codes::kPending) log::Number(log::kFailure, kEventEncodeBufferFailed, code);
             return code;
         }
-    } else if (bufferWriter_->startCode() != 0) {
+    } else if (bufferWriter_->failureCode() != 0) {
         // The text of a failed encode is only a part of the message.
-        log::Number(log::kFailure, kEventEncodeBufferFailed, bufferWriter_->startCode());
-        return bufferWriter_->startCode();
+        log::Number(log::kFailure, kEventEncodeBufferFailed, bufferWriter_->failureCode());
+        return bufferWriter_->failureCode();
     }
     auto* text = static_cast<MIMELibBufferOutputStream*>(bufferWriter_->sink());
     if (buffer == nullptr || *length == 0) {

@@ -172,7 +172,7 @@ uint32_t MessageWriter::Start() {
         uint32_t settled = Settle();
         if (settled != 0) code = settled;
     }
-    if (code != codes::kPending) startCode_ = code;
+    if (code != codes::kPending) failureCode_ = code;
     running_ = false;
     return code;
 }
@@ -187,7 +187,10 @@ uint32_t MessageWriter::Push(const uint8_t* data, uint32_t length, uint32_t end)
     uint32_t code = content_.Write(length != 0 ? data : kNoBytes, length, end != 0);
     if (code == 0 && end != 0) code = Settle();
     if (code != 0) {
-        if (code != codes::kPending) log::Number(log::kFailure, kEventPushFailed, code);
+        if (code != codes::kPending) {
+            log::Number(log::kFailure, kEventPushFailed, code);
+            failureCode_ = code;
+        }
         running_ = false;
         return code;
     }
@@ -211,6 +214,9 @@ uint32_t MessageWriter::Push(const uint8_t* data, uint32_t length, uint32_t end)
         uint32_t settled = Settle();
         if (settled != 0) code = settled;
     }
+    // A message that failed after the pushes resumed it is as incomplete as
+    // one that failed in Start: its text is not handed out later.
+    if (code != 0 && code != codes::kPending) failureCode_ = code;
     running_ = false;
     return code;
 }

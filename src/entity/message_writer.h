@@ -52,8 +52,8 @@ public:
 
     // Between Start and its return, and during a push.
     bool running() const { return running_; }
-    // The failure that ended Start, or 0.
-    uint32_t startCode() const { return startCode_; }
+    // The failure that ended the encode, in Start or in a push, or 0.
+    uint32_t failureCode() const { return failureCode_; }
     MIMEEntity* root() const { return root_; }
     MIMELibOutputStream* sink() const { return sink_.get(); }
 
@@ -94,7 +94,7 @@ private:
     std::vector<Frame> frames_;
     StageChain content_;
     MIMEEntity* pendingPart_ = nullptr;
-    uint32_t startCode_ = 0;
+    uint32_t failureCode_ = 0;
     bool running_ = false;
     bool closed_ = false;
 };

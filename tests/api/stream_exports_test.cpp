@@ -2,6 +2,7 @@
 // while the message is being encoded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,35 @@ TEST_F(StreamFedPart, EncodingAgainAfterThePushedBodyIsGoneFailsOnEveryTarget) {
         EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message_, nullptr, &length), 0);
         EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_E_PART_IS_STREAM);
     }
+}
+
+// The part after the pushed one is a file that is gone by the time the
+// pushes resume the writer: the memory encode fails in the last push, and
+// the text before that part is not handed out later as the message.
+TEST(StreamFedParts, MemoryEncodeThatFailsInAPushFailsEveryLaterCopy) {
+    ScratchFolder folder;
+    const std::string path = folder.File("later.txt");
+    WriteFile(path, "later");
+    Entity message;
+    ASSERT_EQ(QVMIMESetContentHeader(message, "Content-Type", "multipart/mixed"), 1);
+    QVMIME_STREAM stream = QVMIMEAddPartFromStream(message);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(QVMIMEAddPartFromFile(message, path.c_str()), 1);
+    QVMIME_U32 length = 0;
+    EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message, nullptr, &length), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), MIMELIB_S_PENDING);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    const QVMIME_U32 failed = QVMIMEWriteStream(stream, "pushed", 6, 1);
+    EXPECT_NE(failed, 0u);
+    EXPECT_NE(failed, MIMELIB_S_PENDING);
+    char text[4096];
+    for (QVMIME_BYTE* buffer : {static_cast<QVMIME_BYTE*>(nullptr), reinterpret_cast<QVMIME_BYTE*>(text)}) {
+        SCOPED_TRACE(buffer == nullptr ? "size" : "copy");
+        length = buffer == nullptr ? 0 : sizeof text;
+        EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message, buffer, &length), 0);
+        EXPECT_EQ(QVMIMEGetLastError(), failed);
+    }
+    QVMIMEReleaseStream(stream);
 }
 
 TEST(StreamFedParts, EachStreamFeedsItsOwnPartInOrder) {
