@@ -4,8 +4,8 @@
 #    flow one way, exports (api) -> entity (the entity, its parser and its
 #    writer) and policy (content types, the header check) -> headers,
 #    codecs, words -> sinks, tempfiles -> base, log -> platform;
-#  - a file outside src/platform (or outside the tool's platform files)
-#    includes an operating-system header;
+#  - a file outside src/platform (or outside the tool's own platform
+#    folder, tools/qvmime/platform) includes an operating-system header;
 #  - a file outside src/api includes the public header;
 #  - a file above the platform layer other than the exports reads or sets
 #    the thread's last-error value (codes are returned, not left there);
@@ -37,7 +37,7 @@ foreach(source IN LISTS sources)
   string(REGEX MATCH "^src/([a-z]+)/" in_src "${source}")
   set(room "${CMAKE_MATCH_1}")
   set(platform_file FALSE)
-  if(source MATCHES "^src/platform/" OR source MATCHES "^tools/[^/]+/(os_services[^/]*|[^/]*_(posix|win32))\\.(cpp|h)$")
+  if(source MATCHES "^src/platform/" OR source MATCHES "^tools/[^/]+/platform/")
     set(platform_file TRUE)
   endif()
   if(in_src AND NOT room STREQUAL "api" AND NOT room STREQUAL "platform")
