@@ -54,20 +54,6 @@ void* ObjectList::GetAt(uint32_t index) {
     return node->element;
 }
 
-uint32_t ObjectList::IndexOf(const void* element) {
-    platform::LockHolder hold(lock_);
-    if (cursorNode_ != nullptr && cursorNode_->element == element) return cursorIndex_;
-    uint32_t at = 0;
-    for (Node* node = head_; node != nullptr; node = node->next, ++at) {
-        if (node->element == element) {
-            cursorNode_ = node;
-            cursorIndex_ = at;
-            return at;
-        }
-    }
-    return count_;
-}
-
 ObjectList::Node* ObjectList::FindNode(void* element) const {
     for (Node* node = head_; node != nullptr; node = node->next) {
         if (node->element == element) return node;

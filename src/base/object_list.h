@@ -33,9 +33,6 @@ public:
     // The element at a zero-based index, or null. Sequential access (index
     // i after i - 1) costs constant time.
     void* GetAt(uint32_t index);
-    // The zero-based index of element, or count() when no node holds it.
-    // Constant time for the element of the last GetAt.
-    uint32_t IndexOf(const void* element);
 
     uint32_t count() const { return count_; }
     Node* head() const { return head_; }

@@ -139,14 +139,15 @@ void MIMEEntity::ClosePartFiles() noexcept {
 
 void MIMEEntity::VisitTree(TreeVisitor visit, const void* context) noexcept {
     // Down through each part's first part, back up through the parent
-    // links, on to the next part from the position the list remembers:
-    // no stack at all, so the walk needs no memory and reaches any depth.
+    // links, on to the next part from the index kept on the way down: no
+    // stack at all, so the walk needs no memory and reaches any depth.
     visit(*this, context);
     MIMEEntity* entity = this;
     uint32_t next = 0;  // the index of entity's next part to go down to
     for (;;) {
         MIMEEntity* child = entity->bodyParts_.GetAt(next);
         if (child != nullptr) {
+            entity->walkIndex_ = next;
             // A part shared with another list is linked to the list the walk
             // came through, as the writer does, so that the way back up is
             // this one.
@@ -157,9 +158,12 @@ void MIMEEntity::VisitTree(TreeVisitor visit, const void* context) noexcept {
             continue;
         }
         if (entity == this) return;
-        MIMEBodyParts* list = entity->parentList_;
-        next = list->IndexOf(entity) + 1;
-        entity = list->owner();
+        MIMEEntity* parent = entity->parentList_->owner();
+        // The kept index is checked, so that a walk of another tree through
+        // a part both share cannot mislead this one.
+        const uint32_t at = parent->walkIndex_;
+        next = (parent->bodyParts_.GetAt(at) == entity ? at : parent->bodyParts_.IndexOf(entity)) + 1;
+        entity = parent;
     }
 }
 

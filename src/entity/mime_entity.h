@@ -212,7 +212,8 @@ private:
     // the order they are written. A tree built by a caller may be deeper than
     // the call stack allows, and destructors use the walk, so it neither
     // recurses nor allocates: it goes back up through the parent links,
-    // which it sets on the way down. An entity held by two lists of the tree
+    // which it sets on the way down, and on from the index each entity keeps
+    // of the part it went down to. An entity held by two lists of the tree
     // is visited twice, which must be harmless.
     using TreeVisitor = void (*)(MIMEEntity& entity, const void* context);
     void VisitTree(TreeVisitor visit, const void* context) noexcept;
@@ -299,6 +300,9 @@ private:
     // Atomic, so that references to one tree may be taken and given back
     // on several threads.
     std::atomic<uint32_t> refCount_{1};
+    // The index of the part a tree walk last went down to, where it goes on
+    // when it comes back up (in the room the count leaves before a pointer).
+    uint32_t walkIndex_ = 0;
     // Once the count reached 0: the next entity waiting to be deleted.
     MIMEEntity* nextToDestroy_ = nullptr;
     uint32_t customData_ = 0;

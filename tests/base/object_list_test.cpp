@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <thread>
 #include <vector>
@@ -68,9 +67,9 @@ TEST(ObjectList, GetAtOutOfRangeIsNull) {
     EXPECT_EQ(list.GetAt(0xFFFFFFFFu), nullptr);
 }
 
-// The remembered cursor must never give a stale answer: any mix of lookups
-// by index and by element, additions and removals agrees with a plain vector.
-TEST(ObjectList, GetAtAndIndexOfAgreeWithTheChainUnderAnyMixOfChanges) {
+// The remembered cursor must never give a stale answer: any mix of lookups,
+// additions and removals agrees with a plain vector.
+TEST(ObjectList, GetAtAgreesWithTheChainUnderAnyMixOfChanges) {
     std::mt19937 random(7);
     std::vector<int> storage(300);
     std::vector<void*> model;
@@ -89,11 +88,6 @@ TEST(ObjectList, GetAtAndIndexOfAgreeWithTheChainUnderAnyMixOfChanges) {
             const uint32_t index = static_cast<uint32_t>(random() % (model.size() + 2));
             void* expected = index < model.size() ? model[index] : nullptr;
             ASSERT_EQ(list.GetAt(index), expected) << "step " << step << " index " << index;
-            // The element just reached, or any other one (also one that left
-            // the list or never was on it).
-            void* element = action < 6 && expected != nullptr ? expected : &storage[random() % storage.size()];
-            const auto found = std::find(model.begin(), model.end(), element);
-            ASSERT_EQ(list.IndexOf(element), static_cast<uint32_t>(found - model.begin())) << "step " << step;
         }
     }
     EXPECT_EQ(Chain(list), model);
