@@ -350,7 +350,7 @@ uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
         code = WriteFileContent(leaf);
     } else if (leaf->bufferData() != nullptr && leaf->bufferLength() != 0) {
         code = WriteBufferContent(leaf, base64);
-    } else if (leaf->contentKind_ == kContentBuffer && leaf->memoryBody_) {
+    } else if (leaf->contentKind_ == kContentBuffer && leaf->bodyInMemory_) {
         code = WriteMemoryContent(leaf);
     } else if (leaf->stream() != nullptr) {
         // The stage stays for the pushes, which go on from here.
@@ -441,15 +441,14 @@ uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf, bool base64) {
 uint32_t MessageWriter::WriteMemoryContent(MIMEEntity* leaf) {
     // A body decoded into memory is written again from its blocks.
     log::Event(log::kTrace, kEventBufferContent);
-    // An empty body keeps no sink: it is written as an empty sink's is.
-    BinaryDataList* blocks = leaf->memorySink_ != nullptr ? &leaf->memorySink_->blocks() : nullptr;
-    uint32_t count = blocks != nullptr ? blocks->count() : 0;
+    DecodedMemoryBody& body = leaf->memoryBody_;
+    uint32_t count = body.PieceCount();
     uint32_t code = 0;
     if (count == 0) code = content_.Write(kNoBytes, 0, true);
     for (uint32_t i = 0; i < count && code == 0; ++i) {
-        BinaryData* block = blocks->GetAt(i);
-        uint32_t length = block != nullptr ? block->length() : 0;
-        code = content_.Write(length != 0 ? block->storage() : kNoBytes, length, i + 1 == count);
+        uint32_t length = 0;
+        const uint8_t* piece = body.Piece(i, &length);
+        code = content_.Write(length != 0 ? piece : kNoBytes, length, i + 1 == count);
     }
     if (code == 0) code = Settle();
     if (code == 0) {

@@ -115,7 +115,7 @@ MIMEEntity::~MIMEEntity() {
         extras_->writer.reset();
         extras_->bufferWriter.reset();
     }
-    DestroySink(memorySink_);
+    memoryBody_.Reset();
     parse_.reset();
     // The folder goes first among what remains, while the parts still live.
     // Only a folder made on disk can hold part files.
@@ -227,13 +227,9 @@ bool MIMEEntity::GetContentToBuffer(uint8_t* buffer, uint32_t* length) {
         *length = held;
         return true;
     }
-    if (memorySink_ == nullptr) {
-        if (!memoryBody_) return false;
-        *length = 0;  // an empty body keeps no sink
-        return true;
-    }
+    if (!bodyInMemory_) return false;
     if (*length == 0) buffer = nullptr;
-    uint32_t copied = memorySink_->CopyOut(buffer, length);
+    uint32_t copied = memoryBody_.CopyOut(buffer, length);
     if (buffer != nullptr) *length = copied;
     return true;
 }

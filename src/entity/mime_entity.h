@@ -21,6 +21,7 @@
 #include "base/binary_data.h"
 #include "entity/boundary_scanner.h"
 #include "entity/decode_target.h"
+#include "entity/decoded_memory_body.h"
 #include "entity/mime_body_parts.h"
 #include "entity/smart_buffer.h"
 #include "base/heap_string.h"
@@ -331,14 +332,14 @@ private:
     bool headerBlockRead_ : 1 = false;
     bool rawPartOutputRequested_ : 1 = false;
     bool writeRaw_ : 1 = false;
-    // A body was decoded into memory: it is memorySink_, or empty when that
-    // is null (an empty body keeps no sink).
-    bool memoryBody_ : 1 = false;
+    // A body was decoded into memory: memoryBody_ holds it (nothing when
+    // it is empty).
+    bool bodyInMemory_ : 1 = false;
     std::unique_ptr<MIMEHeaders> headers_;
     MIMEBodyParts bodyParts_;
     MIMEBodyParts* parentList_ = nullptr;
     std::shared_ptr<DecodeTarget> decodeTarget_;
-    MIMELibBufferOutputStream* memorySink_ = nullptr;
+    DecodedMemoryBody memoryBody_;
     std::unique_ptr<ParseState> parse_;
     std::unique_ptr<Extras> extras_;
 };
