@@ -57,4 +57,8 @@ private:
     uint8_t* storage_ = nullptr;
 };
 
+// Zero-fills bytes that are about to be given back (the stores are kept
+// even though nothing reads them again).
+void WipeBytes(uint8_t* bytes, uint32_t n);
+
 }  // namespace qvmime

@@ -106,6 +106,11 @@ std::string PartBody(QVMIME_HANDLE part);
 // same picture.
 std::string DescribeTree(QVMIME_HANDLE entity);
 
+// Hangs a chain depth parts deep below top, as a caller builds one: each
+// part added to the one above, all multipart but the last, a text part
+// "deepest". False when an export fails.
+bool AddDeepChain(QVMIME_HANDLE top, uint32_t depth);
+
 // Decodes a message held in memory with the bodies kept in memory; null
 // when the decode fails.
 QVMIME_HANDLE DecodeBuffer(const std::string& message);
