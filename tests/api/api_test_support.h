@@ -120,4 +120,17 @@ QVMIME_HANDLE DecodeBuffer(const std::string& message);
 constexpr uint32_t kUntouched = 0x5EED5EEDu;
 inline void MarkLastError() { QVMIMESetLastError(kUntouched); }
 
+// A file whose every write fails as on a full disk: the full device, which
+// Wine reaches through its drive Z:. Empty where there is none (the device
+// itself is not a file the standard library reports, its folder is).
+inline std::string FullDevice() {
+#ifdef _WIN32
+    const char* const device = "Z:\\dev\\full";
+#else
+    const char* const device = "/dev/full";
+#endif
+    std::error_code failed;
+    return std::filesystem::is_directory(std::filesystem::path(device).parent_path(), failed) ? device : "";
+}
+
 }  // namespace qvmime_test
