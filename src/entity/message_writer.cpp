@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "codecs/base64_stream.h"
@@ -74,6 +75,19 @@ private:
     uint32_t key_ = 0;
     std::atomic<uint32_t> counter_{0};
 };
+
+// Runs steps of the walk, which allocate (a frame, a field, a boundary, a
+// stage) and so may throw: a failed allocation ends the encode with its code
+// like any other failure, so that the text written so far is never taken for
+// the whole message.
+template <typename Steps>
+uint32_t WalkCode(Steps steps) {
+    try {
+        return steps();
+    } catch (const std::bad_alloc&) {
+        return codes::kOutOfMemory;
+    }
+}
 
 }  // namespace
 
@@ -165,8 +179,10 @@ uint32_t MessageWriter::WriteDelimiter(const Frame& frame) {
 
 uint32_t MessageWriter::Start() {
     running_ = true;
-    uint32_t code = WriteEntity(root_);
-    if (code == 0) code = Run();
+    uint32_t code = WalkCode([this] {
+        uint32_t written = WriteEntity(root_);
+        return written == 0 ? Run() : written;
+    });
     if (code == 0 || code == codes::kPending) {
         // What was written so far reaches the sink now: a pending encode
         // into a file has it in the file, and a failure shows here.
@@ -205,8 +221,10 @@ uint32_t MessageWriter::Push(const uint8_t* data, uint32_t length, uint32_t end)
     pendingPart_ = nullptr;
     if (part->extras_ != nullptr) part->extras_->pendingWriter = nullptr;
     ReleaseEntity(part);
-    code = FinishPart();
-    if (code == 0) code = Run();
+    code = WalkCode([this] {
+        uint32_t finished = FinishPart();
+        return finished == 0 ? Run() : finished;
+    });
     if (code == 0) {
         // The message is complete: its end, and a file is closed now.
         code = output_->Write(kNoBytes, 0, 1);
