@@ -111,9 +111,8 @@ bool MemoryTarget::Accept(MIMEEntity& /*entity*/) { return true; }
 uint32_t MemoryTarget::Open(MIMEEntity& part, BodyOutput& out) {
     auto* sink = new (std::nothrow) MIMELibBufferOutputStream();
     if (sink == nullptr) return codes::kCallbackRefused;
-    delete part.memorySink_;
-    part.memorySink_ = sink;
-    part.memoryBody_ = true;
+    part.memoryBody_.Start(sink);
+    part.bodyInMemory_ = true;
     out.stream = sink;
     out.takesAnyCut = true;
     return 0;

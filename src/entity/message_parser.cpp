@@ -314,9 +314,8 @@ uint32_t MIMEEntity::EndParse() {
     } else if (output != nullptr) {
         output->Close();
     }
-    // An empty body read into memory keeps no sink (memoryBody_ says it
-    // is there).
-    if (memorySink_ != nullptr && memorySink_->GetTotalSize() == 0) DestroySink(memorySink_);
+    // A body read into memory keeps only what it needs.
+    memoryBody_.Settle();
     if (code == 0) log::Event(log::kTrace, kEventParseEnded);
     return code;
 }

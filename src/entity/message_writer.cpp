@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "codecs/base64_stream.h"
@@ -74,6 +75,19 @@ private:
     uint32_t key_ = 0;
     std::atomic<uint32_t> counter_{0};
 };
+
+// Runs steps of the walk, which allocate (a frame, a field, a boundary, a
+// stage) and so may throw: a failed allocation ends the encode with its code
+// like any other failure, so that the text written so far is never taken for
+// the whole message.
+template <typename Steps>
+uint32_t WalkCode(Steps steps) {
+    try {
+        return steps();
+    } catch (const std::bad_alloc&) {
+        return codes::kOutOfMemory;
+    }
+}
 
 }  // namespace
 
@@ -165,8 +179,10 @@ uint32_t MessageWriter::WriteDelimiter(const Frame& frame) {
 
 uint32_t MessageWriter::Start() {
     running_ = true;
-    uint32_t code = WriteEntity(root_);
-    if (code == 0) code = Run();
+    uint32_t code = WalkCode([this] {
+        uint32_t written = WriteEntity(root_);
+        return written == 0 ? Run() : written;
+    });
     if (code == 0 || code == codes::kPending) {
         // What was written so far reaches the sink now: a pending encode
         // into a file has it in the file, and a failure shows here.
@@ -205,8 +221,10 @@ uint32_t MessageWriter::Push(const uint8_t* data, uint32_t length, uint32_t end)
     pendingPart_ = nullptr;
     if (part->extras_ != nullptr) part->extras_->pendingWriter = nullptr;
     ReleaseEntity(part);
-    code = FinishPart();
-    if (code == 0) code = Run();
+    code = WalkCode([this] {
+        uint32_t finished = FinishPart();
+        return finished == 0 ? Run() : finished;
+    });
     if (code == 0) {
         // The message is complete: its end, and a file is closed now.
         code = output_->Write(kNoBytes, 0, 1);
@@ -332,7 +350,7 @@ uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
         code = WriteFileContent(leaf);
     } else if (leaf->bufferData() != nullptr && leaf->bufferLength() != 0) {
         code = WriteBufferContent(leaf, base64);
-    } else if (leaf->contentKind_ == kContentBuffer && leaf->memoryBody_) {
+    } else if (leaf->contentKind_ == kContentBuffer && leaf->bodyInMemory_) {
         code = WriteMemoryContent(leaf);
     } else if (leaf->stream() != nullptr) {
         // The stage stays for the pushes, which go on from here.
@@ -423,15 +441,14 @@ uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf, bool base64) {
 uint32_t MessageWriter::WriteMemoryContent(MIMEEntity* leaf) {
     // A body decoded into memory is written again from its blocks.
     log::Event(log::kTrace, kEventBufferContent);
-    // An empty body keeps no sink: it is written as an empty sink's is.
-    BinaryDataList* blocks = leaf->memorySink_ != nullptr ? &leaf->memorySink_->blocks() : nullptr;
-    uint32_t count = blocks != nullptr ? blocks->count() : 0;
+    DecodedMemoryBody& body = leaf->memoryBody_;
+    uint32_t count = body.PieceCount();
     uint32_t code = 0;
     if (count == 0) code = content_.Write(kNoBytes, 0, true);
     for (uint32_t i = 0; i < count && code == 0; ++i) {
-        BinaryData* block = blocks->GetAt(i);
-        uint32_t length = block != nullptr ? block->length() : 0;
-        code = content_.Write(length != 0 ? block->storage() : kNoBytes, length, i + 1 == count);
+        uint32_t length = 0;
+        const uint8_t* piece = body.Piece(i, &length);
+        code = content_.Write(length != 0 ? piece : kNoBytes, length, i + 1 == count);
     }
     if (code == 0) code = Settle();
     if (code == 0) {

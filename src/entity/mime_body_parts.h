@@ -4,6 +4,7 @@
 // constant time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,11 @@ public:
     uint32_t count() const { return static_cast<uint32_t>(parts_.size()); }
     // The child at a zero-based index, or null.
     MIMEEntity* GetAt(uint32_t index) const { return index < parts_.size() ? parts_[index] : nullptr; }
+    // The zero-based index of entity, or count() when the list does not
+    // hold it.
+    uint32_t IndexOf(const MIMEEntity* entity) const {
+        return static_cast<uint32_t>(std::find(parts_.begin(), parts_.end(), entity) - parts_.begin());
+    }
     // Sets the entity's parent link to this list, then appends it; false for
     // null or for an entity already in the list (the link stays set). Takes
     // no reference: the caller hands over the one it holds, or adds one when

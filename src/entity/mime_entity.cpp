@@ -115,7 +115,7 @@ MIMEEntity::~MIMEEntity() {
         extras_->writer.reset();
         extras_->bufferWriter.reset();
     }
-    DestroySink(memorySink_);
+    memoryBody_.Reset();
     parse_.reset();
     // The folder goes first among what remains, while the parts still live.
     // Only a folder made on disk can hold part files.
@@ -138,29 +138,32 @@ void MIMEEntity::ClosePartFiles() noexcept {
 }
 
 void MIMEEntity::VisitTree(TreeVisitor visit, const void* context) noexcept {
-    try {
-        std::vector<MIMEEntity*> pending{this};
-        while (!pending.empty()) {
-            MIMEEntity* entity = pending.back();
-            pending.pop_back();
-            visit(*entity, context);
-            MIMEBodyParts& parts = entity->bodyParts_;
-            for (uint32_t i = 0; i < parts.count(); ++i) {
-                MIMEEntity* child = parts.GetAt(i);
-                if (child != nullptr) pending.push_back(child);
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        // Entities visited before the failure are visited again: harmless.
-        VisitTreeRecursively(visit, context);
-    }
-}
-
-void MIMEEntity::VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept {
+    // Down through each part's first part, back up through the parent
+    // links, on to the next part from the index kept on the way down: no
+    // stack at all, so the walk needs no memory and reaches any depth.
     visit(*this, context);
-    for (uint32_t i = 0; i < bodyParts_.count(); ++i) {
-        MIMEEntity* child = bodyParts_.GetAt(i);
-        if (child != nullptr) child->VisitTreeRecursively(visit, context);
+    MIMEEntity* entity = this;
+    uint32_t next = 0;  // the index of entity's next part to go down to
+    for (;;) {
+        MIMEEntity* child = entity->bodyParts_.GetAt(next);
+        if (child != nullptr) {
+            entity->walkIndex_ = next;
+            // A part shared with another list is linked to the list the walk
+            // came through, as the writer does, so that the way back up is
+            // this one.
+            child->parentList_ = &entity->bodyParts_;
+            visit(*child, context);
+            entity = child;
+            next = 0;
+            continue;
+        }
+        if (entity == this) return;
+        MIMEEntity* parent = entity->parentList_->owner();
+        // The kept index is checked, so that a walk of another tree through
+        // a part both share cannot mislead this one.
+        const uint32_t at = parent->walkIndex_;
+        next = (parent->bodyParts_.GetAt(at) == entity ? at : parent->bodyParts_.IndexOf(entity)) + 1;
+        entity = parent;
     }
 }
 
@@ -177,32 +180,26 @@ uint32_t MIMEEntity::Release() {
 namespace {
 
 // The entities waiting to be deleted by the Destroy call running on this
-// thread; null when none runs.
-thread_local std::vector<MIMEEntity*>* tDestroyQueue = nullptr;
+// thread, chained through their nextToDestroy_ links; null when none waits.
+thread_local MIMEEntity* tDestroyQueue = nullptr;
+// Whether a Destroy call runs on this thread.
+thread_local bool tDestroying = false;
 
 }  // namespace
 
 void MIMEEntity::Destroy(MIMEEntity* entity) noexcept {
-    if (tDestroyQueue != nullptr) {
-        try {
-            tDestroyQueue->push_back(entity);
-            return;
-        } catch (const std::bad_alloc&) {
-            // No room in the queue: this one goes at once, inside the
-            // deletion that released it.
-            delete entity;
-            return;
-        }
-    }
-    std::vector<MIMEEntity*> queue;
-    tDestroyQueue = &queue;
-    delete entity;
-    while (!queue.empty()) {
-        MIMEEntity* next = queue.back();
-        queue.pop_back();
+    // The queue is a chain through the dead entities themselves, so adding
+    // to it never needs memory.
+    entity->nextToDestroy_ = tDestroyQueue;
+    tDestroyQueue = entity;
+    if (tDestroying) return;
+    tDestroying = true;
+    while (tDestroyQueue != nullptr) {
+        MIMEEntity* next = tDestroyQueue;
+        tDestroyQueue = next->nextToDestroy_;
         delete next;
     }
-    tDestroyQueue = nullptr;
+    tDestroying = false;
 }
 
 bool MIMEEntity::InUse() const {
@@ -230,13 +227,9 @@ bool MIMEEntity::GetContentToBuffer(uint8_t* buffer, uint32_t* length) {
         *length = held;
         return true;
     }
-    if (memorySink_ == nullptr) {
-        if (!memoryBody_) return false;
-        *length = 0;  // an empty body keeps no sink
-        return true;
-    }
+    if (!bodyInMemory_) return false;
     if (*length == 0) buffer = nullptr;
-    uint32_t copied = memorySink_->CopyOut(buffer, length);
+    uint32_t copied = memoryBody_.CopyOut(buffer, length);
     if (buffer != nullptr) *length = copied;
     return true;
 }

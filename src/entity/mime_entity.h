@@ -21,6 +21,7 @@
 #include "base/binary_data.h"
 #include "entity/boundary_scanner.h"
 #include "entity/decode_target.h"
+#include "entity/decoded_memory_body.h"
 #include "entity/mime_body_parts.h"
 #include "entity/smart_buffer.h"
 #include "base/heap_string.h"
@@ -208,14 +209,15 @@ private:
     // the thread, not inside it, so that releasing a tree of any depth costs
     // no call stack and linear time.
     static void Destroy(MIMEEntity* entity) noexcept;
-    // Calls visit(entity, context) for this entity and every descendant. The
-    // walk keeps its stack on the heap, since a tree built by a caller may be
-    // deeper than the call stack allows; when that stack cannot grow, the walk
-    // goes on by recursion instead, so it never throws (destructors use it).
-    // Visiting an entity twice must be harmless.
+    // Calls visit(entity, context) for this entity and every descendant, in
+    // the order they are written. A tree built by a caller may be deeper than
+    // the call stack allows, and destructors use the walk, so it neither
+    // recurses nor allocates: it goes back up through the parent links,
+    // which it sets on the way down, and on from the index each entity keeps
+    // of the part it went down to. An entity held by two lists of the tree
+    // is visited twice, which must be harmless.
     using TreeVisitor = void (*)(MIMEEntity& entity, const void* context);
     void VisitTree(TreeVisitor visit, const void* context) noexcept;
-    void VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept;
     // Closes the part files still open in this tree (a decode that failed
     // halfway leaves them open), so that the folder they lie in can go: an
     // open file is not deleted on Windows. Best effort: never throws.
@@ -299,6 +301,11 @@ private:
     // Atomic, so that references to one tree may be taken and given back
     // on several threads.
     std::atomic<uint32_t> refCount_{1};
+    // The index of the part a tree walk last went down to, where it goes on
+    // when it comes back up (in the room the count leaves before a pointer).
+    uint32_t walkIndex_ = 0;
+    // Once the count reached 0: the next entity waiting to be deleted.
+    MIMEEntity* nextToDestroy_ = nullptr;
     uint32_t customData_ = 0;
     // Nesting depth below the message; a multipart deeper than the limit is
     // parsed as a leaf so that crafted input cannot exhaust the stack.
@@ -325,14 +332,14 @@ private:
     bool headerBlockRead_ : 1 = false;
     bool rawPartOutputRequested_ : 1 = false;
     bool writeRaw_ : 1 = false;
-    // A body was decoded into memory: it is memorySink_, or empty when that
-    // is null (an empty body keeps no sink).
-    bool memoryBody_ : 1 = false;
+    // A body was decoded into memory: memoryBody_ holds it (nothing when
+    // it is empty).
+    bool bodyInMemory_ : 1 = false;
     std::unique_ptr<MIMEHeaders> headers_;
     MIMEBodyParts bodyParts_;
     MIMEBodyParts* parentList_ = nullptr;
     std::shared_ptr<DecodeTarget> decodeTarget_;
-    MIMELibBufferOutputStream* memorySink_ = nullptr;
+    DecodedMemoryBody memoryBody_;
     std::unique_ptr<ParseState> parse_;
     std::unique_ptr<Extras> extras_;
 };

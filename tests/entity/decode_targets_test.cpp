@@ -183,6 +183,12 @@ TEST(DecodeTargetsTest, EmptyBodiesReadIntoMemoryReadAndWriteAsBodies) {
         EXPECT_TRUE(part->GetContentToBuffer(nullptr, &length));
         EXPECT_EQ(length, expected[i]);
     }
+    // A small body is kept alone: copied out whole, or cut at the room given.
+    char body[2] = {'-', '-'};
+    uint32_t room = 2;
+    ASSERT_TRUE(entity->GetPart(3)->GetContentToBuffer(reinterpret_cast<uint8_t*>(body), &room));
+    EXPECT_EQ(room, 1u);
+    EXPECT_EQ(std::string(body, 2), "x-");
     EXPECT_EQ(testing_support::WrittenText(entity.get()),
               "Content-Type: multipart/mixed;\r\n\tboundary=b\r\n\r\n\r\n"
               "--b\r\n\r\n\r\n"
