@@ -41,6 +41,9 @@ public:
     uint32_t length() const { return length_; }
     uint32_t capacity() const { return capacity_; }
     uint8_t* storage() { return storage_; }
+    // Bytes up to end (at most the capacity) may have been stored through
+    // storage() beyond the length: they are wiped with the rest.
+    void NoteStored(uint32_t end) { MarkWritten(end < capacity_ ? end : capacity_); }
     const uint8_t* storage() const { return storage_; }
 
 private:

@@ -26,11 +26,14 @@ Unit* JoinBlock(const Unit* first, size_t firstLength, const Unit* second, size_
 
 char* NarrowFromWide(const WideChar* text) {
     if (text == nullptr) return nullptr;
-    const int size = platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, nullptr, 0);
-    if (size <= 0) return nullptr;
+    int size = 0;
+    if (platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, nullptr, 0, &size) != 0 || size <= 0) {
+        return nullptr;
+    }
     auto* block = static_cast<char*>(platform::AllocZeroed(static_cast<size_t>(size)));
     if (block == nullptr) return nullptr;
-    if (platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, block, size) == 0) {
+    int written = 0;
+    if (platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, block, size, &written) != 0) {
         platform::FreeBlock(block);
         return nullptr;
     }
@@ -43,7 +46,8 @@ WideChar* WideFromNarrow(const char* text) {
     const size_t units = std::strlen(text) + 1;
     auto* block = static_cast<WideChar*>(platform::AllocZeroed(units * sizeof(WideChar)));
     if (block == nullptr) return nullptr;
-    if (platform::MultiByteToWide(platform::kAnsiCodePage, text, -1, block, static_cast<int>(units)) == 0) {
+    int written = 0;
+    if (platform::MultiByteToWide(platform::kAnsiCodePage, text, -1, block, static_cast<int>(units), &written) != 0) {
         platform::FreeBlock(block);
         return nullptr;
     }
