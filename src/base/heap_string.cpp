@@ -161,10 +161,12 @@ int32_t HeapString::Find(const char* text) const {
     return found == nullptr ? -1 : static_cast<int32_t>(found - text_);
 }
 
-int HeapString::CompareNoCase(const char* text) const {
-    if (text == nullptr) return text_ == nullptr ? 0 : 1;
-    if (text_ == nullptr) return -1;
-    const char* a = text_;
+int HeapString::CompareNoCase(const char* text) const { return CompareTextNoCase(text_, text); }
+
+int CompareTextNoCase(const char* own, const char* text) {
+    if (text == nullptr) return own == nullptr ? 0 : 1;
+    if (own == nullptr) return -1;
+    const char* a = own;
     const char* b = text;
     for (;; ++a, ++b) {
         const int ca = static_cast<unsigned char>(LowerAscii(*a));
