@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/code_page_calls.h"
 #include "support/scratch_folder.h"
 
 namespace qvmime::platform {
@@ -16,9 +17,9 @@ constexpr uint32_t kPathNotFound = 3;
 constexpr uint32_t kAccessDenied = 5;
 
 std::string NarrowPath(const WideText& path) {
-    const int size = WideToMultiByte(kAnsiCodePage, path.c_str(), -1, nullptr, 0);
+    const int size = testing::ToNarrow(kAnsiCodePage, path.c_str(), -1, nullptr, 0);
     std::string out(static_cast<size_t>(size), '\0');
-    WideToMultiByte(kAnsiCodePage, path.c_str(), -1, out.data(), size);
+    testing::ToNarrow(kAnsiCodePage, path.c_str(), -1, out.data(), size);
     out.pop_back();
     return out;
 }
