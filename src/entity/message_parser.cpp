@@ -5,7 +5,6 @@
 // per part, which parses it in the same way.
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
@@ -48,12 +47,11 @@ uint32_t WriteToChild(void* context, const uint8_t* data, uint32_t length) {
 }
 
 uint32_t KeepText(void* context, const uint8_t* data, uint32_t length) {
-    try {
-        static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), length);
-    } catch (const std::bad_alloc&) {
-        return codes::kNotEnoughMemory;
-    }
-    return 0;
+    return static_cast<HeldText*>(context)->Append(data, length);
+}
+
+uint32_t WriteToHead(void* context, const uint8_t* data, uint32_t length) {
+    return static_cast<StageChain*>(context)->head()->Write(data, length, 0);
 }
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -147,6 +145,10 @@ uint32_t MIMEEntity::StartBody() {
                     return codes::kNoBoundary;
                 }
                 boundaryKnown_ = true;
+                // The text before the first delimiter is kept in case none
+                // comes. Bodies decoded into memory are held whole anyway;
+                // for files and callbacks, a long text goes on in a file.
+                preamble_.SpillInto(decodeKind_ == kContentBuffer ? nullptr : &temporaryFolder_);
                 boundaryScanner_.SetBoundary(boundary_.text());
                 boundaryScanner_.StartAfterLineBreak();
             }
@@ -230,7 +232,7 @@ uint32_t MIMEEntity::FeedParts(const uint8_t* data, uint32_t length, uint32_t& c
         consumed += step.used;
         if (code != 0 || !step.lineComplete) return code;
         delimiterSeen_ = true;
-        std::string().swap(preamble_);
+        preamble_.Drop();
         if (step.closing) return 0;
         log::Event(log::kDetail, kEventFirstPart);
         return CreateChild();
@@ -313,13 +315,14 @@ uint32_t MIMEEntity::EndAsLeaf() {
     if (code != 0) return code;
     boundaryKnown_ = false;
     contentKind_ = decodeKind_;
-    std::string text;
-    text.swap(preamble_);
     log::Event(log::kTrace, kEventLeafBody);
     currentChild_ = this;
     code = OpenLeafOutput();
-    if (code != 0 || bodyChain_.head() == nullptr || text.empty()) return code;
-    return bodyChain_.head()->Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    if (code != 0 || bodyChain_.head() == nullptr) {
+        preamble_.Drop();
+        return code;
+    }
+    return preamble_.Deliver(WriteToHead, &bodyChain_);
 }
 
 }  // namespace qvmime

@@ -82,6 +82,7 @@ void MIMEEntity::ClosePartFiles() noexcept {
     VisitTree(
         [](MIMEEntity& entity, const void*) {
             if (entity.partFileSink_ != nullptr) entity.partFileSink_->Close();
+            entity.preamble_.Drop();
         },
         nullptr);
 }

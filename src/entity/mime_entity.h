@@ -29,6 +29,7 @@
 #include "sinks/file_output_stream.h"
 #include "sinks/stage_chain.h"
 #include "sinks/stream_output_stream.h"
+#include "tempfiles/held_text.h"
 #include "tempfiles/temporary_folder.h"
 
 namespace qvmime {
@@ -199,8 +200,9 @@ private:
     void VisitTree(TreeVisitor visit, const void* context) noexcept;
     void VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept;
     // Closes the part files still open in this tree (a decode that failed
-    // halfway leaves them open), so that the folder they lie in can go: an
-    // open file is not deleted on Windows. Best effort: never throws.
+    // halfway leaves them open) and drops the text held before a first
+    // delimiter, with its scratch file, so that the folder they lie in can
+    // go: an open file is not deleted on Windows. Never throws.
     void ClosePartFiles() noexcept;
     // The generated boundary "--=_NextPart_QV_" HHMMSSmmm "." number.
     static HeapString MakeBoundary();
@@ -257,9 +259,11 @@ private:
     bool boundaryKnown_ = false;
     HeapString boundary_;
     // A multipart entity's first delimiter line (opening or closing) has
-    // come; until then its text is kept in preamble_.
+    // come; until then its text is kept in preamble_ (in memory up to a
+    // bound, past it in a scratch file of the folder unless bodies are
+    // decoded into memory), and dropped when that line comes.
     bool delimiterSeen_ = false;
-    std::string preamble_;
+    HeldText preamble_;
     // The parser has reached the body: the header block ended, the content
     // type was examined and the decode target told of the entity.
     bool bodyStarted_ = false;
