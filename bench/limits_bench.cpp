@@ -1,5 +1,7 @@
 // How decoding grows with hostile sizes: a header line without a line end,
-// many header fields, many parts and deep nesting, each at several sizes.
+// many header fields, many parts and deep nesting, and the cheapest text
+// per thing held: empty parts, runs of short parameters and short fields,
+// each at several sizes.
 // Google Benchmark fits the time against the size (expected: linear, O(N));
 // the counter peak_per_input_byte is the most memory the decode held at
 // once (live bytes from operator new) divided by the size of the message,
@@ -118,6 +120,30 @@ std::string DeepNesting(int64_t n) {
     return message;
 }
 
+// n parts with neither fields nor body.
+std::string EmptyParts(int64_t n) {
+    std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int64_t i = 0; i < n; ++i) message += "--b\r\n\r\n";
+    message += "--b--\r\n";
+    return message;
+}
+
+// One field with n parameters of one letter each.
+std::string ParameterRun(int64_t n) {
+    std::string message = "Content-Type: text/plain";
+    for (int64_t i = 0; i < n; ++i) message += "; a=b";
+    message += "\r\n\r\nbody";
+    return message;
+}
+
+// n fields of one letter each.
+std::string ShortFields(int64_t n) {
+    std::string message;
+    for (int64_t i = 0; i < n; ++i) message += "a: b\r\n";
+    message += "\r\nbody";
+    return message;
+}
+
 // Decodes the message built for state.range(0) into memory.
 void Decode(benchmark::State& state, std::string (*build)(int64_t)) {
     const std::string message = build(state.range(0));
@@ -213,6 +239,9 @@ void BM_LongHeaderLine(benchmark::State& state) { Decode(state, LongHeaderLine);
 void BM_ManyHeaderFields(benchmark::State& state) { Decode(state, ManyFields); }
 void BM_ManyParts(benchmark::State& state) { Decode(state, ManyParts); }
 void BM_DeepNesting(benchmark::State& state) { Decode(state, DeepNesting); }
+void BM_EmptyParts(benchmark::State& state) { Decode(state, EmptyParts); }
+void BM_ParameterRun(benchmark::State& state) { Decode(state, ParameterRun); }
+void BM_ShortFields(benchmark::State& state) { Decode(state, ShortFields); }
 
 }  // namespace
 
@@ -225,6 +254,12 @@ BENCHMARK(BM_ManyParts)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(
 BENCHMARK(BM_DeepNesting)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_EmptyParts)->RangeMultiplier(8)->Range(1 << 12, 1 << 21)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParameterRun)->RangeMultiplier(8)->Range(1 << 12, 1 << 21)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShortFields)->RangeMultiplier(8)->Range(1 << 12, 1 << 21)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoDelimiterMultipartToFiles)->RangeMultiplier(4)->Range(1 << 20, 64 << 20)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoDelimiterMultipartToCallbacks)->RangeMultiplier(4)->Range(1 << 20, 64 << 20)

@@ -4,13 +4,15 @@
 #    flow one way, exports (api) -> entity (the entity, its parser and its
 #    writer) and policy (content types, the header check) -> headers,
 #    codecs, words -> sinks, tempfiles -> base, log -> platform;
-#  - a file outside src/platform (or outside the tool's platform files)
-#    includes an operating-system header;
+#  - a file outside src/platform (or outside the tool's own platform
+#    folder, tools/qvmime/platform) includes an operating-system header;
 #  - a file outside src/api includes the public header;
 #  - a file above the platform layer other than the exports reads or sets
 #    the thread's last-error value (codes are returned, not left there);
 #  - the public header names a code that src/api/result_codes_check.cpp
-#    does not hold against the code table of src/base.
+#    does not hold against the code table of src/base;
+#  - a header of common/ (shared by every library of the project, the
+#    platform layers included) includes anything but the standard library.
 cmake_minimum_required(VERSION 3.20)
 
 set(level_platform 0)
@@ -35,7 +37,7 @@ foreach(source IN LISTS sources)
   string(REGEX MATCH "^src/([a-z]+)/" in_src "${source}")
   set(room "${CMAKE_MATCH_1}")
   set(platform_file FALSE)
-  if(source MATCHES "^src/platform/" OR source MATCHES "^tools/[^/]+/(os_services[^/]*|[^/]*_(posix|win32))\\.(cpp|h)$")
+  if(source MATCHES "^src/platform/" OR source MATCHES "^tools/[^/]+/platform/")
     set(platform_file TRUE)
   endif()
   if(in_src AND NOT room STREQUAL "api" AND NOT room STREQUAL "platform")
@@ -61,6 +63,17 @@ foreach(source IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+
+file(GLOB_RECURSE common_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/common/*.h)
+foreach(header IN LISTS common_headers)
+  file(STRINGS ${SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*<[a-z_]+>" OR line MATCHES "<(${os_headers})>")
+      string(APPEND problems "  ${header}: includes more than the standard library: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+list(APPEND sources ${common_headers})
 
 file(STRINGS ${SOURCE_DIR}/include/qvmime/qvmime.h defines REGEX "^#define (MIMELIB_[ES]_|QVMIME_ERROR_)[A-Z_]+ ")
 file(READ ${SOURCE_DIR}/src/api/result_codes_check.cpp checked)

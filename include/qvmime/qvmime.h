@@ -58,8 +58,8 @@
  * multipart without any delimiter decodes to files holding about 130 KB.
  * Multiparts are nested at most 64 levels below the message: a deeper
  * multipart is read as a leaf whose body is the rest of its text, so
- * 100,000 levels of nesting decode with constant stack. A NUL byte in a header line is left out of
- * the field.
+ * 100,000 levels of nesting decode with constant stack. A NUL byte in a
+ * header line is left out of the field.
  *
  * How message text is read:
  * - Lines end in CR LF or in LF alone. A header line that begins with SPACE
@@ -102,16 +102,17 @@
  *   leaf whose body is that text (its transfer encoding undone). So that
  *   text is kept until the first delimiter line comes: up to 64 KiB in
  *   memory; past that, when bodies are decoded into files or to callbacks,
- *   in a scratch file of the entity's folder (the folder given to
- *   QVMIMEDecodeMessageToFile, else a new one under the temporary directory
- *   that goes with the entity), named like a body file, created exclusively,
- *   written and read back through the handle of that create only, and gone
- *   once that handle closes: when the delimiter line comes, when the text
- *   has been delivered as the leaf's body, or when the entity goes (even a
- *   process that ends without closing it leaves nothing). Such a text costs
- *   at most 64 KiB of memory at any length; decoded into memory it is held
- *   in memory, about its own size. A scratch file that cannot be made or
- *   written fails the decode with the system's code.
+ *   in a scratch file: in the folder of the body files when decoding into
+ *   files, else in a new folder under the temporary directory that goes
+ *   when the message and its parts have gone. It is named like a body file,
+ *   created exclusively, written and read back through the handle of that
+ *   create only, and gone once that handle closes: when the delimiter line
+ *   comes, when the text has been delivered as the leaf's body, or when the
+ *   entity goes (even a process that ends without closing it leaves
+ *   nothing). Such a text costs at most 64 KiB of memory at any length;
+ *   decoded into memory it is held in memory, about its own size. A scratch
+ *   file that cannot be made or written fails the decode with the system's
+ *   code.
  */
 #ifndef QVMIME_QVMIME_H
 #define QVMIME_QVMIME_H

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "qvcommon/utf16_to_utf8.h"
 #include "qvlog/qvlog.h"
 
 namespace {
@@ -99,32 +100,10 @@ void AppendQuoted(std::string& line, const char* text) {
 }
 
 std::string ToUtf8(const QVLogWideChar* text) {
+    size_t length = 0;
+    while (text[length] != 0) ++length;
     std::string out;
-    for (size_t i = 0; text[i] != 0; ++i) {
-        uint32_t cp = static_cast<uint16_t>(text[i]);
-        const uint32_t next = static_cast<uint16_t>(text[i + 1]);
-        if (cp >= 0xD800 && cp <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (next - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    qvcommon::AppendUtf16AsUtf8(text, length, out);
     return out;
 }
 

@@ -5,15 +5,14 @@
 
 namespace qvmime {
 
-namespace {
-
-// Zero-fills storage that is about to be given back; the barrier keeps the
-// compiler from dropping the stores as dead.
-void Wipe(uint8_t* bytes, uint32_t n) {
+void WipeBytes(uint8_t* bytes, uint32_t n) {
     if (bytes == nullptr || n == 0) return;
     std::memset(bytes, 0, n);
+    // The barrier keeps the compiler from dropping the stores as dead.
     __asm__ __volatile__("" : : "r"(bytes) : "memory");
 }
+
+namespace {
 
 bool IsLarge(uint32_t capacity) { return capacity >= platform::kLargeStorageSize; }
 
@@ -27,7 +26,7 @@ uint8_t* NewStorage(uint32_t capacity) {
 // Wipes the dirty bytes of storage and gives it back.
 void Discard(uint8_t* bytes, uint32_t capacity, uint32_t dirty) {
     if (bytes == nullptr) return;
-    Wipe(bytes, dirty);
+    WipeBytes(bytes, dirty);
     if (IsLarge(capacity)) {
         platform::ReleaseLargeStorage(bytes, capacity);
     } else {
@@ -74,7 +73,7 @@ void BinaryData::Replace(uint32_t newCapacity, uint32_t keep) {
 bool BinaryData::SetLength(uint32_t n) {
     if (n >= kSizeLimit) return false;
     if (n == 0) {
-        Wipe(storage_, DirtyBytes());
+        WipeBytes(storage_, DirtyBytes());
         written_ = 0;
         length_ = 0;
         return true;

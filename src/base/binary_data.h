@@ -41,6 +41,9 @@ public:
     uint32_t length() const { return length_; }
     uint32_t capacity() const { return capacity_; }
     uint8_t* storage() { return storage_; }
+    // Bytes up to end (at most the capacity) may have been stored through
+    // storage() beyond the length: they are wiped with the rest.
+    void NoteStored(uint32_t end) { MarkWritten(end < capacity_ ? end : capacity_); }
     const uint8_t* storage() const { return storage_; }
 
 private:
@@ -56,5 +59,9 @@ private:
     uint32_t written_ = 0;  // the most bytes from the start ever content (or its terminator)
     uint8_t* storage_ = nullptr;
 };
+
+// Zero-fills bytes that are about to be given back (the stores are kept
+// even though nothing reads them again).
+void WipeBytes(uint8_t* bytes, uint32_t n);
 
 }  // namespace qvmime

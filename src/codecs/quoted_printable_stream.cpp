@@ -302,30 +302,34 @@ uint32_t QuotedPrintableEncodeStream::Write(const uint8_t* data, uint32_t length
 
 namespace {
 
+constexpr uint32_t Pack(uint8_t a, uint8_t b = 0, uint8_t c = 0) {
+    return uint32_t{a} | uint32_t{b} << 8 | uint32_t{c} << 16;
+}
+
+// Stores the one to three bytes of an escape (the first in the low byte of
+// bytes) with one four-byte store: out has room for four.
+inline void StoreEscape(uint8_t* out, uint32_t bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &bytes, sizeof(bytes));
+    } else {
+        const uint8_t four[4] = {static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
+                                 static_cast<uint8_t>(bytes >> 16), 0};
+        std::memcpy(out, four, sizeof(four));
+    }
+}
+
 // What the "=" at e means, from the bytes in [e, stop): length is how many
 // input bytes it takes (0 when they do not hold it whole yet), n how many it
 // gives and bytes those, the first in the low byte (scalars, so that they
-// stay in registers). This is the one place that reads the grammar of an
-// escape.
+// stay in registers).
 struct Escape {
     size_t length;
     uint32_t n;
     uint32_t bytes;
 };
 
-constexpr uint32_t Pack(uint8_t a, uint8_t b = 0, uint8_t c = 0) {
-    return uint32_t{a} | uint32_t{b} << 8 | uint32_t{c} << 16;
-}
-
-inline Escape ReadEscape(const uint8_t* e, const uint8_t* stop) {
-    // The common escape first: "=" and two hex digits, either case.
-    if (stop - e >= 3) {
-        const int8_t high = kHexValues[e[1]];
-        const int8_t low = kHexValues[e[2]];
-        if ((high | low) >= 0) {
-            return {3, 1, static_cast<uint32_t>(high << 4 | low)};
-        }
-    }
+// Every escape that is not "=" and two hex digits, nor "=" CR LF.
+[[gnu::noinline]] Escape ReadOtherEscape(const uint8_t* e, const uint8_t* stop) {
     if (stop - e < 2) {
         return {0, 0, 0};
     }
@@ -355,123 +359,155 @@ inline Escape ReadEscape(const uint8_t* e, const uint8_t* stop) {
     return {2, 2, Pack(kEscapeChar, first)};
 }
 
-}  // namespace
+// Where a stretch of decoding stopped: the input is used up, the output has
+// no room for the next piece, or the input ends inside an escape (which
+// then starts at the input position).
+enum class SpanEnd { kInput, kRoom, kUnfinished };
 
-uint32_t MIMELibQuotedPrintableDecodeStream::FlushGathered(uint32_t last) {
-    const uint32_t n = gathered_;
-    gathered_ = 0;
-    return next_->Write(gatherBuffer_, n, last);
+// The room an escape needs in the output (StoreEscape).
+constexpr ptrdiff_t kEscapeRoom = 4;
+
+// The two bytes after an "=", looked up as the high and the low half of a
+// byte: a hex digit (either case) gives its value there; CR as the first and
+// LF as the second set the bits of kSoftBreak; every other byte sets bit 8
+// and bit 11. ORed, the two are below 256 for a hex pair and kSoftBreak for
+// CR LF, and never either otherwise.
+constexpr uint32_t kNotHex = 0x900;
+constexpr uint32_t kSoftBreak = 0x600;
+constexpr std::array<uint16_t, 256> HalfTable(int shift, uint8_t breakByte, uint16_t breakBits) {
+    std::array<uint16_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = kHexValues[b] >= 0 ? static_cast<uint16_t>(kHexValues[b] << shift)
+                   : b == breakByte   ? breakBits
+                                      : static_cast<uint16_t>(kNotHex);
+    }
+    return table;
+}
+constexpr std::array<uint16_t, 256> kHexHighs = HalfTable(4, '\r', 0x200);
+constexpr std::array<uint16_t, 256> kHexLows = HalfTable(0, '\n', 0x400);
+// Bit k set: a pair whose OR has k in bits 8-11 is one of the two forms.
+constexpr uint32_t kCommonForms = 1u << 0 | 1u << (kSoftBreak >> 8);
+
+// The escape at e. This and ReadOtherEscape are the one place that reads
+// the grammar of an escape: the two common forms here, inline and with one
+// branch for both (a branch per form would be mispredicted at every line
+// end), the rest out of line.
+inline Escape ReadEscape(const uint8_t* e, const uint8_t* stop) {
+    if (stop - e >= 3) {
+        // "=" and two hex digits, either case; or "=" CR LF, the soft line
+        // break.
+        const uint32_t value = uint32_t{kHexHighs[e[1]]} | kHexLows[e[2]];
+        const uint32_t form = value >> 8;
+        if ((kCommonForms >> form & 1) != 0) {
+            return {3, form == 0 ? 1u : 0u, value & 0xFF};
+        }
+    }
+    return ReadOtherEscape(e, stop);
 }
 
-// Hands each run and each escape's bytes to next as a write of its own:
-// runs straight from the caller's data.
-class MIMELibQuotedPrintableDecodeStream::PassingOutput {
-public:
-    explicit PassingOutput(MIMELibQuotedPrintableDecodeStream& stage) : next_(stage.next_) {}
-
-    // Passes the run from q to the next "=" (escape) or to stop.
-    uint32_t Run(const uint8_t* q, const uint8_t* stop, const uint8_t*& escape, uint32_t lastAtStop) {
-        const uint8_t* const found = FindEscape(q, stop);
-        escape = found != nullptr ? found : stop;
-        return escape > q ? next_->Write(q, static_cast<uint32_t>(escape - q), escape == stop ? lastAtStop : 0)
-                          : 0;
-    }
-    uint32_t Piece(const Escape& x, uint32_t last) {
-        const uint8_t bytes[3] = {static_cast<uint8_t>(x.bytes), static_cast<uint8_t>(x.bytes >> 8),
-                                  static_cast<uint8_t>(x.bytes >> 16)};
-        return next_->Write(bytes, x.n, last);
-    }
-    uint32_t Finish(bool) { return 0; }
-
-private:
-    MIMELibOutputStream* next_;
-};
-
-// Copies the runs and escapes' bytes into the gather buffer and hands it on
-// when the next piece does not fit; a run longer than the buffer goes on its
-// own straight from the data.
-class MIMELibQuotedPrintableDecodeStream::GatheringOutput {
-public:
-    explicit GatheringOutput(MIMELibQuotedPrintableDecodeStream& stage)
-        : stage_(stage),
-          out_(stage.gatherBuffer_ + stage.gathered_),
-          outStop_(stage.gatherBuffer_ + kGatherSize) {}
-
-    uint32_t Run(const uint8_t* q, const uint8_t* stop, const uint8_t*& escape, uint32_t lastAtStop) {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time, stored before they are looked at: the
-        // bytes up to the first "=" are the run, the rest is overwritten.
-        // In locals, so that the loop keeps them in registers.
-        const __m128i escapes = _mm_set1_epi8(static_cast<char>(kEscapeChar));
-        uint8_t* out = out_;
-        const uint8_t* const outStop = outStop_;
-        while (stop - q >= 16 && outStop - out >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, escapes)));
-            if (mask != 0) {
-                const unsigned run = static_cast<unsigned>(std::countr_zero(mask));
-                out_ = out + run;
-                escape = q + run;
-                return 0;
+// The positions of "=" among the 64 bytes at p, one bit each.
+inline uint64_t EscapeMask(const uint8_t* p) {
+    const __m128i escapes = _mm_set1_epi8(static_cast<char>(kEscapeChar));
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, escapes)))} << (16 * i);
+    }
+    return mask;
+}
+
+// Copies 32 bytes.
+inline void Copy32(uint8_t* to, const uint8_t* from) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), second);
+}
+
+// What a window of the kernel reads and stores at most past its start.
+constexpr ptrdiff_t kWindow = 64;
+constexpr ptrdiff_t kWindowReach = kWindow + 32;
+#endif
+
+// The decoding kernel: runs and whole escapes from [p, stop) into
+// [out, outStop), both moved on past what was done.
+//
+// The input is looked at in windows of 64 bytes: one pass finds the "="
+// among them, and the runs and escapes of the window then follow from that
+// mask alone, so finding the next escape never waits for the one before to
+// be read. Runs are copied 32 bytes at a time: the bytes up to the next "="
+// are the run, the rest is overwritten by what follows (the output is never
+// longer than the input, so no store reaches past where the window's bytes
+// would). Near the ends of the input and of the room, and for an escape
+// the input does not hold whole, it goes a run and an escape at a time.
+inline SpanEnd DecodeSpan(uint8_t*& outRef, uint8_t* const outStop, const uint8_t*& pRef, const uint8_t* const stop) {
+    // Locals, so that the loop keeps them in registers.
+    uint8_t* out = outRef;
+    const uint8_t* q = pRef;
+    SpanEnd result = SpanEnd::kInput;
+    for (;;) {
+#if defined(__SSE2__)
+        bool unfinished = false;
+        while (!unfinished && stop - q >= kWindowReach && outStop - out >= kWindowReach) {
+            const uint64_t mask = EscapeMask(q);
+            ptrdiff_t pos = 0;  // where the window goes on
+            while (pos < kWindow) {
+                Copy32(out, q + pos);
+                const uint64_t ahead = mask >> pos;
+                const ptrdiff_t run = ahead != 0 ? std::countr_zero(ahead) : kWindow - pos;
+                if (run >= 32) {
+                    out += 32;
+                    pos += 32;
+                    continue;
+                }
+                out += run;
+                pos += run;
+                if (ahead == 0) {
+                    break;
+                }
+                const Escape x = ReadEscape(q + pos, stop);
+                if (x.length == 0) {
+                    unfinished = true;  // taken up below
+                    break;
+                }
+                StoreEscape(out, x.bytes);
+                out += x.n;
+                pos += static_cast<ptrdiff_t>(x.length);
             }
-            q += 16;
-            out += 16;
-        }
-        out_ = out;
-        if (q == stop) {
-            escape = stop;
-            return 0;
+            q += pos;
         }
 #endif
-        // Near the end of the data or of the buffer, or a long run.
-        const uint8_t* const found = FindEscape(q, stop);
-        escape = found != nullptr ? found : stop;
-        const auto run = static_cast<size_t>(escape - q);
-        if (run == 0) {
-            return 0;
+        // A run and an escape.
+        const auto n = static_cast<size_t>(std::min(stop - q, outStop - out));
+        const uint8_t* const found = FindEscape(q, q + n);
+        const uint8_t* const runStop = found != nullptr ? found : q + n;
+        CopyBytes(out, q, static_cast<uint32_t>(runStop - q));
+        out += runStop - q;
+        q = runStop;
+        if (found == nullptr) {
+            result = q == stop ? SpanEnd::kInput : SpanEnd::kRoom;
+            break;
         }
-        if (const uint32_t code = MakeRoom(run)) {
-            return code;
+        if (outStop - out < kEscapeRoom) {
+            result = SpanEnd::kRoom;
+            break;
         }
-        if (run > kGatherSize) {
-            return stage_.next_->Write(q, static_cast<uint32_t>(run), escape == stop ? lastAtStop : 0);
+        const Escape x = ReadEscape(q, stop);
+        if (x.length == 0) {
+            result = SpanEnd::kUnfinished;
+            break;
         }
-        CopyBytes(out_, q, static_cast<uint32_t>(run));
-        out_ += run;
-        return 0;
+        StoreEscape(out, x.bytes);
+        out += x.n;
+        q += x.length;
     }
-    // The end flag goes with the last gathered bytes, in Finish.
-    uint32_t Piece(const Escape& x, uint32_t) {
-        if (const uint32_t code = MakeRoom(x.n)) {
-            return code;
-        }
-        // The buffer has three spare bytes past its end, so the copy needs
-        // no length.
-        const uint8_t bytes[4] = {static_cast<uint8_t>(x.bytes), static_cast<uint8_t>(x.bytes >> 8),
-                                  static_cast<uint8_t>(x.bytes >> 16), 0};
-        std::memcpy(out_, bytes, sizeof(bytes));
-        out_ += x.n;
-        return 0;
-    }
-    // Hands on what is gathered, before the call returns; with the end flag
-    // when the last piece of the call's output is among it (a run written
-    // on its own has carried the flag itself and left the buffer empty).
-    uint32_t Finish(bool endPassed) { return out_ > stage_.gatherBuffer_ ? Flush(endPassed ? 1 : 0) : 0; }
+    outRef = out;
+    pRef = q;
+    return result;
+}
 
-private:
-    size_t Room() const { return static_cast<size_t>(outStop_ - out_); }
-    uint32_t MakeRoom(size_t n) { return n > Room() && out_ > stage_.gatherBuffer_ ? Flush(0) : 0; }
-    uint32_t Flush(uint32_t last) {
-        stage_.gathered_ = static_cast<uint32_t>(out_ - stage_.gatherBuffer_);
-        out_ = stage_.gatherBuffer_;
-        return stage_.FlushGathered(last);
-    }
-
-    MIMELibQuotedPrintableDecodeStream& stage_;
-    uint8_t* out_;
-    uint8_t* const outStop_;
-};
+}  // namespace
 
 void MIMELibQuotedPrintableDecodeStream::HoldEscape(const uint8_t* escape, const uint8_t* stop) {
     // "=", "=" and a hex digit, or "=" and white space (which white space,
@@ -484,17 +520,10 @@ void MIMELibQuotedPrintableDecodeStream::HoldEscape(const uint8_t* escape, const
     }
 }
 
-template <class Output>
-uint32_t MIMELibQuotedPrintableDecodeStream::Decode(Output output, const uint8_t* p, const uint8_t* stop, uint32_t end,
-                                                    bool& endPassed) {
-    // A piece carries the end flag when no input of this call follows it.
-    // The output and the flag are locals, so that the loops keep them in
-    // registers.
-    uint32_t code = 0;
-    bool passed = false;
-    // An escape the last call left unfinished, completed from this data a few
-    // bytes at a time.
-    while (heldLength_ > 0 && p < stop) {
+uint32_t MIMELibQuotedPrintableDecodeStream::CompleteHeld(const uint8_t*& p, const uint8_t* stop, uint32_t* bytes) {
+    // The held bytes and the data's first few, joined, until they hold the
+    // escape whole.
+    while (p < stop) {
         constexpr size_t kTake = 3;
         uint8_t joined[sizeof(held_) + kTake];
         const size_t taken = std::min(kTake, static_cast<size_t>(stop - p));
@@ -509,22 +538,39 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Decode(Output output, const uint8_t
         }
         p += x.length - heldLength_;
         heldLength_ = 0;
-        if (x.n > 0) {
-            const uint32_t last = end != 0 && p == stop ? 1 : 0;
-            passed = last != 0;
-            if ((code = output.Piece(x, last)) != 0) {
-                endPassed = passed;
-                return code;
-            }
+        *bytes = x.bytes;
+        return x.n;
+    }
+    return 0;
+}
+
+uint32_t MIMELibQuotedPrintableDecodeStream::WritePieces(const uint8_t* p, const uint8_t* stop, uint32_t end) {
+    // A piece carries the end flag when no input of this call follows it.
+    bool passed = false;
+    uint32_t code = 0;
+    auto piece = [&](uint32_t n, uint32_t packed) {
+        const uint32_t last = end != 0 && p == stop ? 1 : 0;
+        passed = last != 0;
+        const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+                                  static_cast<uint8_t>(packed >> 16)};
+        return next_->Write(bytes, n, last);
+    };
+    if (heldLength_ > 0) {
+        uint32_t bytes = 0;
+        const uint32_t n = CompleteHeld(p, stop, &bytes);
+        if (n > 0 && (code = piece(n, bytes)) != 0) {
+            return code;
         }
     }
     while (p < stop) {
-        const uint8_t* escape = nullptr;
-        if ((code = output.Run(p, stop, escape, end)) != 0) {
-            endPassed = passed;
-            return code;
+        const uint8_t* const found = FindEscape(p, stop);
+        const uint8_t* const escape = found != nullptr ? found : stop;
+        if (escape > p) {
+            passed = end != 0 && escape == stop;
+            if ((code = next_->Write(p, static_cast<uint32_t>(escape - p), passed ? 1 : 0)) != 0) {
+                return code;
+            }
         }
-        passed = passed || (end != 0 && escape == stop && escape > p);
         if (escape == stop) {
             break;
         }
@@ -534,40 +580,80 @@ uint32_t MIMELibQuotedPrintableDecodeStream::Decode(Output output, const uint8_t
             break;
         }
         p = escape + x.length;
-        if (x.n > 0) {
-            const uint32_t last = end != 0 && p == stop ? 1 : 0;
-            passed = last != 0;
-            if ((code = output.Piece(x, last)) != 0) {
-                endPassed = passed;
-                return code;
-            }
+        if (x.n > 0 && (code = piece(x.n, x.bytes)) != 0) {
+            return code;
         }
     }
-    endPassed = passed;
-    return output.Finish(passed);
+    // An unfinished escape is dropped at the end; the end flag still
+    // reaches next.
+    return end != 0 && !passed ? next_->Write(p, 0, 1) : 0;
 }
 
-uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t length,
-                                                   uint32_t end) {
+uint32_t MIMELibQuotedPrintableDecodeStream::WriteGathered(const uint8_t* p, const uint8_t* stop, uint32_t end) {
+    // The output goes into next's own storage where it offers some, else
+    // into the gather buffer, which is handed on when full and at the end of
+    // the call. The output of the rest of the input is never longer than
+    // the rest (and an escape completed from the last call's bytes).
+    uint8_t* start = nullptr;
+    uint8_t* out = nullptr;
+    uint8_t* outStop = nullptr;
+    bool direct = false;
+    auto open = [&] {
+        constexpr uint32_t kLeastRoom = 64;
+        const uint64_t most = static_cast<uint64_t>(stop - p) + sizeof(held_) + kEscapeRoom;
+        uint32_t room = 0;
+        start = next_->Room(static_cast<uint32_t>(std::min<uint64_t>(most, UINT32_MAX)), &room);
+        direct = start != nullptr && (room >= kLeastRoom || room == most);
+        if (!direct) {
+            start = gatherBuffer_;
+            room = kGatherSize;
+        }
+        out = start;
+        outStop = start + room;
+    };
+    // Hands on what the output holds; last marks the call's last write.
+    auto close = [&](uint32_t last) -> uint32_t {
+        const auto n = static_cast<uint32_t>(out - start);
+        if (direct) {
+            if (n > 0) {
+                next_->Commit(n);
+            }
+            return last != 0 ? next_->Write(p, 0, 1) : 0;
+        }
+        return n > 0 || last != 0 ? next_->Write(gatherBuffer_, n, last) : 0;
+    };
+    open();
+    if (heldLength_ > 0) {
+        uint32_t bytes = 0;
+        const uint32_t n = CompleteHeld(p, stop, &bytes);
+        StoreEscape(out, bytes);  // every output has room for one escape
+        out += n;
+    }
+    while (p < stop) {
+        const SpanEnd reached = DecodeSpan(out, outStop, p, stop);
+        if (reached == SpanEnd::kInput) {
+            break;
+        }
+        if (reached == SpanEnd::kUnfinished) {
+            HoldEscape(p, stop);
+            break;
+        }
+        if (const uint32_t code = close(0)) {
+            return code;
+        }
+        open();
+    }
+    return close(end);
+}
+
+uint32_t MIMELibQuotedPrintableDecodeStream::Write(const uint8_t* data, uint32_t length, uint32_t end) {
     if (next_ == nullptr) {
         return 0;
     }
-    bool endPassed = false;
-    uint32_t code = 0;
-    if (gather_) {
-        code = Decode(GatheringOutput(*this), data, data + length, end, endPassed);
-    } else {
-        code = Decode(PassingOutput(*this), data, data + length, end, endPassed);
-    }
-    if (code != 0) {
-        return code;
-    }
-    if (end != 0) {
-        // An unfinished escape is dropped; the end flag still reaches next.
-        heldLength_ = 0;
-        if (!endPassed) {
-            code = next_->Write(data, 0, 1);
-        }
+    const uint8_t* const stop = data + length;
+    const uint32_t code = gather_ ? WriteGathered(data, stop, end) : WritePieces(data, stop, end);
+    if (code == 0 && end != 0) {
+        heldLength_ = 0;  // an unfinished escape is dropped
     }
     return code;
 }

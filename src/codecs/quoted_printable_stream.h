@@ -54,8 +54,10 @@ private:
 //
 // With gather set (for a next that takes any cut alike, as the library's own
 // memory and file sinks do) the same bytes reach next in fewer writes: the
-// pieces of one call are copied together, up to kGatherSize bytes a write,
-// and all of them reach next before the call returns.
+// pieces of one call are decoded together straight into next's own storage
+// where next offers it (Room), else into a buffer that is handed on in
+// writes of up to kGatherSize bytes; all of them reach next before the call
+// returns.
 class MIMELibQuotedPrintableDecodeStream : public MIMELibOutputStream {
 public:
     static constexpr uint32_t kGatherSize = 4096;
@@ -67,21 +69,20 @@ public:
     [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
 
 private:
-    class PassingOutput;
-    class GatheringOutput;
-
-    // Decodes [p, stop) into output: first an escape the last call left
-    // unfinished, then runs and escapes; an escape the data does not hold
-    // whole is held for the next call.
-    template <class Output>
-    uint32_t Decode(Output output, const uint8_t* p, const uint8_t* stop, uint32_t end, bool& endPassed);
+    // Each run and each escape's bytes as a write of its own.
+    uint32_t WritePieces(const uint8_t* p, const uint8_t* stop, uint32_t end);
+    // The call's output gathered (see above).
+    uint32_t WriteGathered(const uint8_t* p, const uint8_t* stop, uint32_t end);
+    // Completes the escape the last call left unfinished from the first
+    // bytes of [p, stop), p moved past it: returns how many bytes it gives
+    // (0 to 3; the first in the low byte of *bytes). When they do not finish
+    // it either, holds them too (0, p at stop).
+    uint32_t CompleteHeld(const uint8_t*& p, const uint8_t* stop, uint32_t* bytes);
     void HoldEscape(const uint8_t* escape, const uint8_t* stop);
-    uint32_t FlushGathered(uint32_t last);
 
     MIMELibOutputStream* next_;  // not owned
     bool gather_ = false;
-    uint32_t gathered_ = 0;
-    uint8_t gatherBuffer_[kGatherSize + 3];  // spare bytes for a whole-width escape copy
+    uint8_t gatherBuffer_[kGatherSize];
     uint8_t held_[2] = {};
     uint32_t heldLength_ = 0;
 };

@@ -34,13 +34,13 @@ uint32_t MIMEEntity::DecodeToFile(const char* folder) {
     if (folder != nullptr) {
         WideHeapString path(folder);
         // A caller's folder is never deleted by the library.
-        temporaryFolder_.SetFolder(path.text(), false);
+        temporaryFolder().SetFolder(path.text(), false);
     } else {
-        temporaryFolder_.SetFolder(nullptr, true);
+        temporaryFolder().SetFolder(nullptr, true);
     }
     decodeKind_ = kContentFile;
     if (!IsMultipart()) contentKind_ = kContentFile;
-    log::WideText(log::kTrace, kEventDecodeToFile, temporaryFolder_.path().text());
+    log::WideText(log::kTrace, kEventDecodeToFile, temporaryFolder().path().text());
     return 0;
 }
 
@@ -74,7 +74,8 @@ uint32_t FileTarget::Open(MIMEEntity& part, BodyOutput& out) {
         // The file is created exclusively and written through the handle of
         // that create: it is never opened again by its path, so nothing put
         // in the folder meanwhile can redirect the body.
-        const uint32_t code = part.temporaryFolder_.NewTempFile(name, &file);
+        MIMEEntity::Extras& more = part.extras();
+        const uint32_t code = part.temporaryFolder().NewTempFile(name, &file);
         if (code != 0) {
             // A folder without a free name is told apart from a refusal.
             return code == unique_names::kNoFreeName ? code : codes::kCallbackRefused;
@@ -89,19 +90,28 @@ uint32_t FileTarget::Open(MIMEEntity& part, BodyOutput& out) {
             return codes::kCallbackRefused;
         }
         // A part decoded again gets a new file; the old one stays in the folder.
-        if (part.partFileSink_ != nullptr) {
-            part.partFileSink_->Close();
-            delete part.partFileSink_;
+        if (more.partFileSink != nullptr) {
+            more.partFileSink->Close();
+            delete more.partFileSink;
         }
-        part.partFileSink_ = sink.release();
-        delete part.filePath_;
-        part.filePath_ = path.release();
+        more.partFileSink = sink.release();
+        delete more.filePath;
+        more.filePath = path.release();
         // The part's content file: closed at the body's end, kept by the part.
-        out.stream = part.partFileSink_;
+        out.stream = more.partFileSink;
         out.takesAnyCut = true;
         return 0;
     } catch (const std::bad_alloc&) {
         return codes::kCallbackRefused;
+    }
+}
+
+// The part's folder: the message's, which the parts of a file decode share.
+TemporaryFolder* FileTarget::ScratchFolder(MIMEEntity& entity) {
+    try {
+        return &entity.temporaryFolder();
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // kept in memory, as far as memory goes
     }
 }
 
@@ -110,8 +120,8 @@ bool MemoryTarget::Accept(MIMEEntity& /*entity*/) { return true; }
 uint32_t MemoryTarget::Open(MIMEEntity& part, BodyOutput& out) {
     auto* sink = new (std::nothrow) MIMELibBufferOutputStream();
     if (sink == nullptr) return codes::kCallbackRefused;
-    delete part.memorySink_;
-    part.memorySink_ = sink;
+    part.memoryBody_.Start(sink);
+    part.bodyInMemory_ = true;
     out.stream = sink;
     out.takesAnyCut = true;
     return 0;
@@ -119,6 +129,12 @@ uint32_t MemoryTarget::Open(MIMEEntity& part, BodyOutput& out) {
 
 bool CallbackTarget::Accept(MIMEEntity& entity) {
     return callbacks_.onEntity == nullptr || callbacks_.onEntity(callbacks_.context, &entity) != 0;
+}
+
+TemporaryFolder* CallbackTarget::ScratchFolder(MIMEEntity& /*entity*/) {
+    // Only the object is made here; the folder on disk when a file is.
+    if (scratchFolder_ == nullptr) scratchFolder_.reset(new (std::nothrow) TemporaryFolder());
+    return scratchFolder_.get();
 }
 
 uint32_t CallbackTarget::Open(MIMEEntity& part, BodyOutput& out) {

@@ -40,18 +40,20 @@ private:
 }  // namespace
 
 void MIMEEntity::StopWriters() noexcept {
-    writer_.reset();
-    if (bufferWriter_ != nullptr) bufferWriter_->StopWaiting();
+    if (extras_ == nullptr) return;
+    extras_->writer.reset();
+    if (extras_->bufferWriter != nullptr) extras_->bufferWriter->StopWaiting();
 }
 
 uint32_t MIMEEntity::RunWriter(std::unique_ptr<MessageWriter> writer) {
-    writer_ = std::move(writer);
-    uint32_t code = writer_->Start();
+    std::unique_ptr<MessageWriter>& running = extras().writer;
+    running = std::move(writer);
+    uint32_t code = running->Start();
     if (code == codes::kPending) return code;
     // Complete (or failed): the writer and its sink go now.
-    uint32_t closed = writer_->Close();
+    uint32_t closed = running->Close();
     if (code == 0) code = closed;
-    writer_.reset();
+    running.reset();
     return code;
 }
 
@@ -64,7 +66,7 @@ uint32_t MIMEEntity::Write(MIMELibOutputStream* stream) {
 }
 
 uint32_t MIMEEntity::WritePartData(const uint8_t* data, uint32_t length, uint32_t end) {
-    MessageWriter* writer = pendingWriter_;
+    MessageWriter* writer = pendingWriter();
     if (writer == nullptr) return 0;
     MIMEEntity* root = writer->root();
     if (root->busy_ != 0) return codes::kBusy;
@@ -101,7 +103,8 @@ uint32_t MIMEEntity::EncodeToFile(const char* path) {
 
 uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
     if (length == nullptr) return codes::kInvalidParameter;
-    if (bufferWriter_ == nullptr) {
+    std::unique_ptr<MessageWriter>& memoryWriter = extras().bufferWriter;
+    if (memoryWriter == nullptr) {
         log::Event(log::kTrace, kEventEncodeBuffer);
         if (InUse()) {
             log::Number(log::kFailure, kEventEncodeBufferFailed, codes::kBusy);
@@ -118,19 +121,19 @@ uint32_t MIMEEntity::EncodeToBuffer(uint8_t* buffer, uint32_t* length) {
         EntityHold hold(*this);
         BusyScope busy(*this);
         StopWriters();
-        bufferWriter_ = std::make_unique<MessageWriter>(this, std::move(sink), false);
+        memoryWriter = std::make_unique<MessageWriter>(this, std::move(sink), false);
         // The text stays with the writer, for the copies out of it.
-        uint32_t code = bufferWriter_->Start();
+        uint32_t code = memoryWriter->Start();
         if (code != 0) {
             if (code != codes::kPending) log::Number(log::kFailure, kEventEncodeBufferFailed, code);
             return code;
         }
-    } else if (bufferWriter_->failureCode() != 0) {
+    } else if (memoryWriter->failureCode() != 0) {
         // The text of a failed encode is only a part of the message.
-        log::Number(log::kFailure, kEventEncodeBufferFailed, bufferWriter_->failureCode());
-        return bufferWriter_->failureCode();
+        log::Number(log::kFailure, kEventEncodeBufferFailed, memoryWriter->failureCode());
+        return memoryWriter->failureCode();
     }
-    auto* text = static_cast<MIMELibBufferOutputStream*>(bufferWriter_->sink());
+    auto* text = static_cast<MIMELibBufferOutputStream*>(memoryWriter->sink());
     if (buffer == nullptr || *length == 0) {
         text->CopyOut(nullptr, length);
         return 0;

@@ -75,33 +75,41 @@ bool EncodingIs(const char* value, const char* name) {
 }  // namespace
 
 uint32_t MIMEEntity::ParseData(const uint8_t* data, uint32_t length, uint32_t end) {
-    parseBuffer_.Append(data, length);
-    const uint8_t* start = parseBuffer_.Current();
+    parseState().buffer.Append(data, length);
+    const uint8_t* start = parse_->buffer.Current();
     uint32_t consumed = 0;
     uint32_t code = 0;
 
     // The header parser returns only when its bytes are used up or the
     // empty line has been read; what it passed over is consumed, so the body
     // begins right after the empty line.
-    if (!headers_.complete() && parseBuffer_.Remaining() > 0) {
-        headers_.Parse(parseBuffer_.Current(), parseBuffer_.Remaining(), end);
-        uint32_t passed = headers_.lastPassed();
-        parseBuffer_.Advance(passed);
+    if (!headerBlockRead_ && parse_->buffer.Remaining() > 0) {
+        MIMEHeaders& fields = headers();
+        fields.Parse(parse_->buffer.Current(), parse_->buffer.Remaining(), end);
+        uint32_t passed = fields.lastPassed();
+        parse_->buffer.Advance(passed);
         consumed += passed;
+        if (fields.complete()) EndHeaderBlock();
     }
-    if (headers_.complete() && parseBuffer_.Remaining() > 0) code = ParseBody(consumed);
+    if (headerBlockRead_ && parse_->buffer.Remaining() > 0) code = ParseBody(consumed);
     if (end && code == 0) code = EndParse();
 
     if (code != 0 && code != codes::kPending) log::Number(log::kFailure, kEventParseFailed, code);
-    if (rawCapture_ != nullptr && code == 0 && (consumed > 0 || end)) {
-        code = rawCapture_->Write(start != nullptr ? start : kNoBytes, consumed, end);
+    if (rawCapture() != nullptr && code == 0 && (consumed > 0 || end)) {
+        code = rawCapture()->Write(start != nullptr ? start : kNoBytes, consumed, end);
     }
-    if (parseBuffer_.Remaining() == 0) {
-        parseBuffer_.Reset();
+    if (parse_->buffer.Remaining() == 0) {
+        parse_->buffer.Reset();
     } else {
-        parseBuffer_.MakeOwned();  // what an error left must outlive the caller's piece
+        parse_->buffer.MakeOwned();  // what an error left must outlive the caller's piece
     }
     return code;
+}
+
+void MIMEEntity::EndHeaderBlock() {
+    headerBlockRead_ = true;
+    // A block without fields keeps no list.
+    if (headers_ != nullptr && headers_->count() == 0) headers_.reset();
 }
 
 uint32_t MIMEEntity::ParseBody(uint32_t& consumed) {
@@ -110,20 +118,20 @@ uint32_t MIMEEntity::ParseBody(uint32_t& consumed) {
         code = StartBody();
         if (code != 0) return code;
     }
-    while (code == 0 && parseBuffer_.Remaining() > 0) {
-        const uint8_t* current = parseBuffer_.Current();
-        const uint32_t remaining = parseBuffer_.Remaining();
+    while (code == 0 && parse_->buffer.Remaining() > 0) {
+        const uint8_t* current = parse_->buffer.Current();
+        const uint32_t remaining = parse_->buffer.Remaining();
         if (boundaryKnown_) {
             code = FeedParts(current, remaining, consumed);
             continue;
         }
         // A leaf, or a multipart entity without a boundary, whose text
         // reaches nothing.
-        if (bodyChain_.head() != nullptr && contentKind_ != kContentMultipart) {
-            code = bodyChain_.head()->Write(current, remaining, 0);
+        if (parse_->bodyChain.head() != nullptr && contentKind_ != kContentMultipart) {
+            code = parse_->bodyChain.head()->Write(current, remaining, 0);
             if (code != 0) break;
         }
-        parseBuffer_.Advance(remaining);
+        parse_->buffer.Advance(remaining);
         consumed += remaining;
     }
     return code;
@@ -133,30 +141,30 @@ uint32_t MIMEEntity::StartBody() {
     bodyStarted_ = true;
     if (contentTypePending_) {
         contentTypePending_ = false;
-        MIMEField* field = headers_.FindField("Content-Type");
+        MIMEField* field = FindField("Content-Type");
         if (field == nullptr) {
             log::Event(log::kWarning, kEventNoContentType);
         } else {
             const char* value = field->GetValue();
             if (HasMediaType(value, kMultipartType) && depth_ <= kMaxMultipartDepth) {
                 contentKind_ = kContentMultipart;
-                if (!field->GetParameter("boundary", boundary_)) {
+                if (!field->GetParameter("boundary", parse_->boundary)) {
                     log::Event(log::kFailure, kEventNoBoundary);
                     return codes::kNoBoundary;
                 }
                 boundaryKnown_ = true;
                 // The text before the first delimiter is kept in case none
-                // comes. Bodies decoded into memory are held whole anyway;
-                // for files and callbacks, a long text goes on in a file.
-                preamble_.SpillInto(decodeKind_ == kContentBuffer ? nullptr : &temporaryFolder_);
-                boundaryScanner_.SetBoundary(boundary_.text());
-                boundaryScanner_.StartAfterLineBreak();
+                // comes; a long one goes on in the decode target's scratch
+                // folder, if it has one.
+                if (decodeTarget_ != nullptr) parse_->preamble.SpillInto(decodeTarget_->ScratchFolder(*this));
+                parse_->boundaryScanner.SetBoundary(parse_->boundary.text());
+                parse_->boundaryScanner.StartAfterLineBreak();
             }
         }
     }
     if (contentKind_ == kContentMultipart) {
         if (!boundaryKnown_ || entityAnnounced_) return 0;
-        log::Text(log::kTrace, kEventMultipartBody, boundary_.text());
+        log::Text(log::kTrace, kEventMultipartBody, parse_->boundary.text());
         entityAnnounced_ = true;
         if (decodeTarget_ != nullptr && !decodeTarget_->Accept(*this)) {
             log::Event(log::kWarning, kEventCallbackRefused);
@@ -169,7 +177,7 @@ uint32_t MIMEEntity::StartBody() {
 
 uint32_t MIMEEntity::StartLeafBody() {
     log::Event(log::kTrace, kEventLeafBody);
-    currentChild_ = this;
+    parse_->currentChild = this;
     if (decodeTarget_ != nullptr && !decodeTarget_->Accept(*this)) {
         log::Event(log::kWarning, kEventCallbackRefused);
         return codes::kCallbackRefused;
@@ -186,16 +194,16 @@ uint32_t MIMEEntity::OpenLeafOutput() {
             if (code != codes::kNotEnoughMemory) log::Event(log::kWarning, kEventCallbackRefused);
             return code;
         }
-        bodyChain_.Reset(output.stream);
-        bodyOutput_ = std::move(output.owned);
+        parse_->bodyChain.Reset(output.stream);
+        parse_->bodyOutput = std::move(output.owned);
         takesAnyCut = output.takesAnyCut;
     }
-    MIMELibOutputStream* output = bodyChain_.sink();
+    MIMELibOutputStream* output = parse_->bodyChain.sink();
     if (writeRaw_) {
         // The part's text as the library writes it; no decoding.
-        return output != nullptr ? headers_.Write(output) : 0;
+        return output != nullptr ? WriteHeaders(output) : 0;
     }
-    MIMEField* field = headers_.FindField("Content-Transfer-Encoding");
+    MIMEField* field = FindField("Content-Transfer-Encoding");
     const char* encoding = field != nullptr ? field->GetValue() : nullptr;
     if (encoding == nullptr) return 0;
     log::Text(log::kTrace, kEventTransferEncoding, encoding);
@@ -210,42 +218,43 @@ uint32_t MIMEEntity::OpenLeafOutput() {
         return 0;  // any other encoding passes the body unchanged
     }
     if (stage == nullptr) return codes::kNotEnoughMemory;
-    bodyChain_.SetStage(std::move(stage));
+    parse_->bodyChain.SetStage(std::move(stage));
     return 0;
 }
 
 uint32_t MIMEEntity::ScanBoundary(const uint8_t* data, uint32_t length, MIMEEntity* target,
                                   BoundaryScanner::Step& step) {
-    return boundaryScanner_.Scan(data, length, target != nullptr ? WriteToChild : nullptr, target, step);
+    return parse_->boundaryScanner.Scan(data, length, target != nullptr ? WriteToChild : nullptr, target, step);
 }
 
 // One pass over the body of a multipart entity: up to the next delimiter
 // line, which ends the current part and opens the next one.
 uint32_t MIMEEntity::FeedParts(const uint8_t* data, uint32_t length, uint32_t& consumed) {
     BoundaryScanner::Step step;
-    if (currentChild_ == nullptr) {
+    if (parse_->currentChild == nullptr) {
         // The text before the first delimiter line is kept: when none comes
         // it is the body of a leaf (EndParse). After a delimiter line, the
         // preamble and the text after the closing delimiter reach nothing.
-        uint32_t code = boundaryScanner_.Scan(data, length, delimiterSeen_ ? nullptr : KeepText, &preamble_, step);
-        parseBuffer_.Advance(step.used);
+        uint32_t code = parse_->boundaryScanner.Scan(data, length, delimiterSeen_ ? nullptr : KeepText, &parse_->preamble, step);
+        parse_->buffer.Advance(step.used);
         consumed += step.used;
         if (code != 0 || !step.lineComplete) return code;
         delimiterSeen_ = true;
-        preamble_.Drop();
+        parse_->preamble.Drop();
         if (step.closing) return 0;
         log::Event(log::kDetail, kEventFirstPart);
         return CreateChild();
     }
-    uint32_t code = ScanBoundary(data, length, currentChild_, step);
-    parseBuffer_.Advance(step.used);
+    uint32_t code = ScanBoundary(data, length, parse_->currentChild, step);
+    parse_->buffer.Advance(step.used);
     consumed += step.used;
     if (code != 0 || !step.lineComplete) return code;
     log::Event(log::kDetail, kEventPartEnded);
-    MIMEEntity* ended = currentChild_;
-    currentChild_ = nullptr;
+    MIMEEntity* ended = parse_->currentChild;
+    parse_->currentChild = nullptr;
     code = ended->ParseData(nullptr, 0, 1);
     if (code != 0) return code;
+    ended->DropParseState();
     if (step.closing) {
         log::Event(log::kDetail, kEventClosingDelimiter);
         return 0;
@@ -256,7 +265,7 @@ uint32_t MIMEEntity::FeedParts(const uint8_t* data, uint32_t length, uint32_t& c
 uint32_t MIMEEntity::CreateChild() {
     MIMEEntity* child = nullptr;
     try {
-        child = new MIMEEntity(*this);
+        child = new MIMEEntity(ParsedPart{}, *this);
     } catch (const std::bad_alloc&) {
         return codes::kNotEnoughMemory;
     }
@@ -266,7 +275,7 @@ uint32_t MIMEEntity::CreateChild() {
         child->Release();
         return codes::kNotEnoughMemory;
     }
-    currentChild_ = child;
+    parse_->currentChild = child;
     return 0;
 }
 
@@ -275,33 +284,40 @@ uint32_t MIMEEntity::EndParse() {
     // A header block cut off by the end of the input keeps its last field,
     // and its entity still gets a body (an empty one): a part whose text
     // ends right after its header lines is an empty part, not a lost one.
-    if (!headers_.complete()) headers_.Parse(kHeaderBlockEnd, sizeof(kHeaderBlockEnd), 1);
-    if (headers_.complete() && !bodyStarted_) {
+    if (!headerBlockRead_) {
+        MIMEHeaders& fields = headers();
+        fields.Parse(kHeaderBlockEnd, sizeof(kHeaderBlockEnd), 1);
+        if (fields.complete()) EndHeaderBlock();
+    }
+    if (headerBlockRead_ && !bodyStarted_) {
         code = StartBody();
         if (code != 0) return code;
     }
-    if (currentChild_ != nullptr && currentChild_ != this) {
+    if (parse_->currentChild != nullptr && parse_->currentChild != this) {
         // The closing delimiter never came: the last part ends here.
-        MIMEEntity* ended = currentChild_;
-        currentChild_ = nullptr;
+        MIMEEntity* ended = parse_->currentChild;
+        parse_->currentChild = nullptr;
         code = ended->ParseData(nullptr, 0, 1);
         if (code != 0) return code;
+        ended->DropParseState();
     }
-    if (boundaryKnown_ && !delimiterSeen_ && !boundaryScanner_.HoldsClosingDelimiter()) {
+    if (boundaryKnown_ && !delimiterSeen_ && !parse_->boundaryScanner.HoldsClosingDelimiter()) {
         code = EndAsLeaf();
         if (code != 0) return code;
     }
-    boundaryScanner_.DropWithheld();
-    if (bodyChain_.head() != nullptr) code = bodyChain_.Finish();
+    parse_->boundaryScanner.DropWithheld();
+    if (parse_->bodyChain.head() != nullptr) code = parse_->bodyChain.Finish();
     // The body's output is done with: one the part owns goes, its content's
     // sink is closed.
-    MIMELibOutputStream* output = bodyChain_.sink();
-    bodyChain_.Reset(nullptr);
-    if (bodyOutput_ != nullptr) {
-        bodyOutput_.reset();
+    MIMELibOutputStream* output = parse_->bodyChain.sink();
+    parse_->bodyChain.Reset(nullptr);
+    if (parse_->bodyOutput != nullptr) {
+        parse_->bodyOutput.reset();
     } else if (output != nullptr) {
         output->Close();
     }
+    // A body read into memory keeps only what it needs.
+    memoryBody_.Settle();
     if (code == 0) log::Event(log::kTrace, kEventParseEnded);
     return code;
 }
@@ -311,18 +327,18 @@ uint32_t MIMEEntity::EndParse() {
 // scanner still withheld, as the body of a leaf, delivered and decoded like
 // any leaf body.
 uint32_t MIMEEntity::EndAsLeaf() {
-    uint32_t code = boundaryScanner_.ReleaseWithheld(KeepText, &preamble_);
+    uint32_t code = parse_->boundaryScanner.ReleaseWithheld(KeepText, &parse_->preamble);
     if (code != 0) return code;
     boundaryKnown_ = false;
     contentKind_ = decodeKind_;
     log::Event(log::kTrace, kEventLeafBody);
-    currentChild_ = this;
+    parse_->currentChild = this;
     code = OpenLeafOutput();
-    if (code != 0 || bodyChain_.head() == nullptr) {
-        preamble_.Drop();
+    if (code != 0 || parse_->bodyChain.head() == nullptr) {
+        parse_->preamble.Drop();
         return code;
     }
-    return preamble_.Deliver(WriteToHead, &bodyChain_);
+    return parse_->preamble.Deliver(WriteToHead, &parse_->bodyChain);
 }
 
 }  // namespace qvmime

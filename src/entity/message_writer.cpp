@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "codecs/base64_stream.h"
@@ -75,6 +76,19 @@ private:
     std::atomic<uint32_t> counter_{0};
 };
 
+// Runs steps of the walk, which allocate (a frame, a field, a boundary, a
+// stage) and so may throw: a failed allocation ends the encode with its code
+// like any other failure, so that the text written so far is never taken for
+// the whole message.
+template <typename Steps>
+uint32_t WalkCode(Steps steps) {
+    try {
+        return steps();
+    } catch (const std::bad_alloc&) {
+        return codes::kOutOfMemory;
+    }
+}
+
 }  // namespace
 
 HeapString MIMEEntity::MakeBoundary() {
@@ -110,7 +124,7 @@ void MessageWriter::StopWaiting() {
     if (part == nullptr) return;
     pendingPart_ = nullptr;
     content_.DropStage();
-    if (part->pendingWriter_ == this) part->pendingWriter_ = nullptr;
+    if (part->pendingWriter() == this) part->extras_->pendingWriter = nullptr;
     ReleaseEntity(part);
 }
 
@@ -135,8 +149,9 @@ void MessageWriter::PopFrame() {
 
 void MessageWriter::WaitAt(MIMEEntity* part) {
     if (part != root_) part->AddRef();
-    if (part->pendingWriter_ != nullptr && part->pendingWriter_ != this) part->pendingWriter_->LosePendingPart();
-    part->pendingWriter_ = this;
+    MessageWriter*& waiting = part->extras().pendingWriter;
+    if (waiting != nullptr && waiting != this) waiting->LosePendingPart();
+    waiting = this;
     pendingPart_ = part;
 }
 
@@ -164,8 +179,10 @@ uint32_t MessageWriter::WriteDelimiter(const Frame& frame) {
 
 uint32_t MessageWriter::Start() {
     running_ = true;
-    uint32_t code = WriteEntity(root_);
-    if (code == 0) code = Run();
+    uint32_t code = WalkCode([this] {
+        uint32_t written = WriteEntity(root_);
+        return written == 0 ? Run() : written;
+    });
     if (code == 0 || code == codes::kPending) {
         // What was written so far reaches the sink now: a pending encode
         // into a file has it in the file, and a failure shows here.
@@ -202,10 +219,12 @@ uint32_t MessageWriter::Push(const uint8_t* data, uint32_t length, uint32_t end)
     log::Event(log::kTrace, kEventContentWritten);
     MIMEEntity* part = pendingPart_;
     pendingPart_ = nullptr;
-    part->pendingWriter_ = nullptr;
+    if (part->extras_ != nullptr) part->extras_->pendingWriter = nullptr;
     ReleaseEntity(part);
-    code = FinishPart();
-    if (code == 0) code = Run();
+    code = WalkCode([this] {
+        uint32_t finished = FinishPart();
+        return finished == 0 ? Run() : finished;
+    });
     if (code == 0) {
         // The message is complete: its end, and a file is closed now.
         code = output_->Write(kNoBytes, 0, 1);
@@ -243,7 +262,7 @@ uint32_t MessageWriter::WriteEntity(MIMEEntity* entity) {
     // of a file saw the failure only when passing the block on.
     uint32_t code = Settle();
     if (code != 0) return code;
-    if (entity->headers_.Write(output_) != 0 || Settle() != 0) return codes::kWriteHeaders;
+    if (entity->WriteHeaders(output_) != 0 || Settle() != 0) return codes::kWriteHeaders;
     if (!entity->IsMultipart()) return WriteLeaf(entity);
     MIMEField* field = entity->FindField(kContentType);
     if (field == nullptr) {
@@ -327,13 +346,13 @@ uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
         }
     }
     uint32_t code = 0;
-    if (leaf->filePath_ != nullptr) {
+    if (leaf->filePath() != nullptr) {
         code = WriteFileContent(leaf);
-    } else if (leaf->bufferData_ != nullptr && leaf->bufferLength_ != 0) {
+    } else if (leaf->bufferData() != nullptr && leaf->bufferLength() != 0) {
         code = WriteBufferContent(leaf, base64);
-    } else if (leaf->contentKind_ == kContentBuffer && leaf->memorySink_ != nullptr) {
+    } else if (leaf->contentKind_ == kContentBuffer && leaf->bodyInMemory_) {
         code = WriteMemoryContent(leaf);
-    } else if (leaf->stream_ != nullptr) {
+    } else if (leaf->stream() != nullptr) {
         // The stage stays for the pushes, which go on from here.
         log::Event(log::kTrace, kEventStreamContent);
         WaitAt(leaf);
@@ -351,7 +370,7 @@ uint32_t MessageWriter::WriteLeaf(MIMEEntity* leaf) {
 }
 
 uint32_t MessageWriter::WriteFileContent(MIMEEntity* leaf) {
-    const HeapString& path = *leaf->filePath_;
+    const HeapString& path = *leaf->filePath();
     log::Text(log::kTrace, kEventFileContent, path.text());
     platform::FileHandle file = platform::kInvalidFile;
     uint32_t code = path.IsNull() ? codes::kFileNotFound : platform::OpenFileForRead(path.text(), &file);
@@ -399,9 +418,9 @@ uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf, bool base64) {
         // buffer.
         std::unique_ptr<HeldBody> held;
         if (base64) {
-            held = std::make_unique<HeldBase64Body>(leaf->bufferData_, leaf->bufferLength_);
+            held = std::make_unique<HeldBase64Body>(leaf->bufferData(), leaf->bufferLength());
         } else {
-            held = std::make_unique<HeldBytes>(leaf->bufferData_, leaf->bufferLength_);
+            held = std::make_unique<HeldBytes>(leaf->bufferData(), leaf->bufferLength());
         }
         if (content_.sink()->Hold(held)) {
             log::Event(log::kTrace, kEventContentWritten);
@@ -409,7 +428,7 @@ uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf, bool base64) {
         }
     }
     // Straight from the caller's buffer through the stage: no copy.
-    uint32_t code = content_.Write(leaf->bufferData_, leaf->bufferLength_, true);
+    uint32_t code = content_.Write(leaf->bufferData(), leaf->bufferLength(), true);
     if (code == 0) code = Settle();
     if (code == 0) {
         log::Event(log::kTrace, kEventContentWritten);
@@ -422,14 +441,14 @@ uint32_t MessageWriter::WriteBufferContent(MIMEEntity* leaf, bool base64) {
 uint32_t MessageWriter::WriteMemoryContent(MIMEEntity* leaf) {
     // A body decoded into memory is written again from its blocks.
     log::Event(log::kTrace, kEventBufferContent);
-    BinaryDataList& blocks = leaf->memorySink_->blocks();
-    uint32_t count = blocks.count();
+    DecodedMemoryBody& body = leaf->memoryBody_;
+    uint32_t count = body.PieceCount();
     uint32_t code = 0;
     if (count == 0) code = content_.Write(kNoBytes, 0, true);
     for (uint32_t i = 0; i < count && code == 0; ++i) {
-        BinaryData* block = blocks.GetAt(i);
-        uint32_t length = block != nullptr ? block->length() : 0;
-        code = content_.Write(length != 0 ? block->storage() : kNoBytes, length, i + 1 == count);
+        uint32_t length = 0;
+        const uint8_t* piece = body.Piece(i, &length);
+        code = content_.Write(length != 0 ? piece : kNoBytes, length, i + 1 == count);
     }
     if (code == 0) code = Settle();
     if (code == 0) {

@@ -1,43 +1,47 @@
 #include "entity/mime_body_parts.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "entity/mime_entity.h"
 
 namespace qvmime {
 
-MIMEBodyParts::~MIMEBodyParts() {
-    for (Node* node = head(); node != nullptr;) {
-        Node* next = node->next;
-        auto* child = static_cast<MIMEEntity*>(node->element);
+MIMEBodyParts::~MIMEBodyParts() { ReleaseAll(parts_, this); }
+
+void MIMEBodyParts::ReleaseAll(std::vector<MIMEEntity*>& parts, const MIMEBodyParts* list) {
+    std::vector<MIMEEntity*> old;
+    old.swap(parts);
+    for (MIMEEntity* child : old) {
         // A child held by a second list keeps its link to that one.
-        if (child->parentList() == this) child->SetParentList(nullptr);
+        if (child->parentList() == list) child->SetParentList(nullptr);
+        child->LeaveList();
         child->Release();
-        node = next;
     }
-    ReleaseNodes();
+}
+
+bool MIMEBodyParts::Holds(const MIMEEntity* entity) const {
+    // Held by no list at all: certainly not by this one.
+    if (!entity->InAnyList()) return false;
+    return std::find(parts_.begin(), parts_.end(), entity) != parts_.end();
 }
 
 bool MIMEBodyParts::Add(MIMEEntity* entity) {
     if (entity == nullptr) return false;
     entity->SetParentList(this);
-    platform::LockHolder hold(lock());
-    if (!members_.insert(entity).second) return false;
-    try {
-        AppendNode(entity);
-    } catch (...) {
-        members_.erase(entity);
-        throw;
-    }
+    if (Holds(entity)) return false;
+    parts_.push_back(entity);
+    entity->JoinList();
     return true;
 }
 
 bool MIMEBodyParts::Remove(MIMEEntity* entity) {
     if (entity == nullptr) return false;
     if (entity->parentList() == this) entity->SetParentList(nullptr);
-    platform::LockHolder hold(lock());
-    members_.erase(entity);
-    return ObjectList::Remove(entity);
+    const auto found = std::find(parts_.begin(), parts_.end(), entity);
+    if (found == parts_.end()) return false;
+    parts_.erase(found);
+    entity->LeaveList();
+    return true;
 }
 
 void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
@@ -47,34 +51,17 @@ void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
     std::vector<MIMEEntity*> copies;
     copies.reserve(other.count());
     try {
-        for (uint32_t i = 0; i < other.count(); ++i) {
-            MIMEEntity* source = other.GetAt(i);
-            if (source != nullptr) copies.push_back(new MIMEEntity(*source));
-        }
+        for (MIMEEntity* source : other.parts_) copies.push_back(new MIMEEntity(*source));
     } catch (...) {
         for (MIMEEntity* copy : copies) copy->Release();
         throw;
     }
-    std::vector<MIMEEntity*> old;
-    old.reserve(count());
-    {
-        platform::LockHolder hold(lock());
-        for (Node* node = head(); node != nullptr; node = node->next) {
-            old.push_back(static_cast<MIMEEntity*>(node->element));
-        }
-        ReleaseNodes();
-        members_.clear();
-    }
-    for (MIMEEntity* child : old) {
-        if (child->parentList() == this) child->SetParentList(nullptr);
-        child->Release();
-    }
-    size_t added = 0;
-    try {
-        for (; added < copies.size(); ++added) Add(copies[added]);
-    } catch (...) {
-        for (size_t i = added; i < copies.size(); ++i) copies[i]->Release();
-        throw;
+    ReleaseAll(parts_, this);
+    // Fresh copies are held by no list: each append takes no search.
+    parts_.swap(copies);
+    for (MIMEEntity* copy : parts_) {
+        copy->SetParentList(this);
+        copy->JoinList();
     }
 }
 

@@ -22,95 +22,149 @@ MIMEEntity::MIMEEntity() : bodyParts_(this) {
     platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
 }
 
-MIMEEntity::MIMEEntity(SharedFolder, const TemporaryFolder& folder)
-    : bodyParts_(this), temporaryFolder_(TemporaryFolder::Share{}, folder) {
+MIMEEntity::MIMEEntity(SharedFolder, const MIMEEntity& owner) : bodyParts_(this) {
+    ShareFolder(owner);
     platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
 }
 
-MIMEEntity::MIMEEntity(const MIMEEntity& source)
-    : contentKind_(source.decodeKind_ != kContentNone ? source.decodeKind_ : source.contentKind_),
+MIMEEntity::MIMEEntity(const MIMEEntity& source) : MIMEEntity(ParsedPart{}, source) {
+    // Using the source's folder without owning it: only the entity that
+    // made a folder deletes it, so a part that outlives its message (held
+    // by the caller, or added to another message) never deletes a folder
+    // that is still in use or that a newer entity has been given.
+    if (extras_ == nullptr || extras_->folder == nullptr) ShareFolder(source);
+}
+
+MIMEEntity::MIMEEntity(ParsedPart, const MIMEEntity& source)
+    : depth_(source.depth_ + 1),
+      contentKind_(source.decodeKind_ != kContentNone ? source.decodeKind_ : source.contentKind_),
       decodeKind_(source.decodeKind_),
-      bufferData_(source.bufferData_),
-      bufferLength_(source.bufferLength_),
-      bodyParts_(this),
-      decodeTarget_(source.decodeTarget_),
-      // Using the source's folder without owning it: only the entity that
-      // made a folder deletes it, so a part that outlives its message (held
-      // by the caller, or added to another message) never deletes a folder
-      // that is still in use or that a newer entity has been given.
-      temporaryFolder_(TemporaryFolder::Share{}, source.temporaryFolder_),
       rawPartOutputRequested_(source.rawPartOutputRequested_),
       writeRaw_(source.rawPartOutputRequested_),
-      depth_(source.depth_ + 1) {
+      bodyParts_(this),
+      decodeTarget_(source.decodeTarget_) {
     // The copy gets no parts, so it cannot start as multipart.
     if (contentKind_ == kContentMultipart) contentKind_ = kContentNone;
-    try {
-        if (source.filePath_ != nullptr) filePath_ = new HeapString(*source.filePath_);
-        if (source.rawCapture_ != nullptr) rawCapture_ = new MIMELibBufferOutputStream();
-        platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
-    } catch (...) {
-        delete filePath_;
-        delete rawCapture_;
-        throw;
+    // Only the file target puts anything in the folder.
+    if (source.decodeKind_ == kContentFile) ShareFolder(source);
+    if (source.bufferData() != nullptr) {
+        extras().bufferData = source.bufferData();
+        extras().bufferLength = source.bufferLength();
     }
+    if (source.filePath() != nullptr) extras().filePath = new HeapString(*source.filePath());
+    if (source.rawCapture() != nullptr) extras().rawCapture = new MIMELibBufferOutputStream();
+    platform::RegisterLiveObject(this, platform::LiveKind::kEntity);
+}
+
+void MIMEEntity::ShareFolder(const MIMEEntity& source) {
+    // The source's folder is made (as an object; on disk only when needed)
+    // so that both name the same one.
+    TemporaryFolder& folder = const_cast<MIMEEntity&>(source).temporaryFolder();
+    extras().folder = std::make_unique<TemporaryFolder>(TemporaryFolder::Share{}, folder);
+}
+
+MIMEEntity::Extras::~Extras() {
+    // The encodes go first: they flush and close their sinks and let go of
+    // the entities they hold. (A part a writer waits at is held by that
+    // writer, so none waits here any more.)
+    writer.reset();
+    bufferWriter.reset();
+    DestroySink(rawCapture);
+    DestroySink(partFileSink);
+    delete filePath;
+}
+
+MIMEEntity::Extras& MIMEEntity::extras() {
+    if (extras_ == nullptr) extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+TemporaryFolder& MIMEEntity::temporaryFolder() {
+    Extras& more = extras();
+    // An owned folder, generated when first asked for its path.
+    if (more.folder == nullptr) more.folder = std::make_unique<TemporaryFolder>();
+    return *more.folder;
+}
+
+MIMEHeaders& MIMEEntity::headers() {
+    if (headers_ == nullptr) headers_ = std::make_unique<MIMEHeaders>();
+    return *headers_;
+}
+
+MIMEEntity::ParseState& MIMEEntity::parseState() {
+    if (parse_ != nullptr) return *parse_;
+    parse_ = std::make_unique<ParseState>();
+    if (boundaryKnown_) {
+        // A part read again after its parent ended it: its boundary is
+        // found again where the first parse found it.
+        MIMEField* field = FindField("Content-Type");
+        if (field != nullptr) field->GetParameter("boundary", parse_->boundary);
+        parse_->boundaryScanner.SetBoundary(parse_->boundary.text());
+    }
+    return *parse_;
+}
+
+void MIMEEntity::SetStream(MIMEStream* stream) {
+    if (stream == nullptr && extras_ == nullptr) return;
+    extras().stream = stream;
 }
 
 MIMEEntity::~MIMEEntity() {
     platform::UnregisterLiveObject(this);
-    // The encodes of this entity go first: they flush and close their
-    // sinks and let go of the entities they hold. (A part a writer waits at
-    // is held by that writer, so none waits here any more.)
-    writer_.reset();
-    bufferWriter_.reset();
-    DestroySink(rawCapture_);
-    DestroySink(partFileSink_);
-    DestroySink(memorySink_);
-    delete filePath_;
-    filePath_ = nullptr;
-    bufferData_ = nullptr;
-    bodyChain_.Reset(nullptr);
-    bodyOutput_.reset();
-    // The folder goes first among the members, while the parts still live.
+    if (extras_ != nullptr) {
+        extras_->writer.reset();
+        extras_->bufferWriter.reset();
+    }
+    memoryBody_.Reset();
+    parse_.reset();
+    // The folder goes first among what remains, while the parts still live.
     // Only a folder made on disk can hold part files.
-    if (temporaryFolder_.HoldsFolder()) ClosePartFiles();
-    // The members go in reverse order of declaration: the temporary folder,
-    // the scanner's blocks, the boundary, the parse buffer, the parts (each
-    // released once) and last the header fields.
+    if (extras_ != nullptr && extras_->folder != nullptr && extras_->folder->HoldsFolder()) {
+        ClosePartFiles();
+    }
+    // The rest of the extras (the folder first of them), then the parts
+    // (each released once) and last the header fields.
+    extras_.reset();
 }
 
 void MIMEEntity::ClosePartFiles() noexcept {
     VisitTree(
         [](MIMEEntity& entity, const void*) {
-            if (entity.partFileSink_ != nullptr) entity.partFileSink_->Close();
-            entity.preamble_.Drop();
+            if (entity.extras_ != nullptr && entity.extras_->partFileSink != nullptr) {
+                entity.extras_->partFileSink->Close();
+            }
+            if (entity.parse_ != nullptr) entity.parse_->preamble.Drop();
         },
         nullptr);
 }
 
 void MIMEEntity::VisitTree(TreeVisitor visit, const void* context) noexcept {
-    try {
-        std::vector<MIMEEntity*> pending{this};
-        while (!pending.empty()) {
-            MIMEEntity* entity = pending.back();
-            pending.pop_back();
-            visit(*entity, context);
-            MIMEBodyParts& parts = entity->bodyParts_;
-            for (uint32_t i = 0; i < parts.count(); ++i) {
-                MIMEEntity* child = parts.GetAt(i);
-                if (child != nullptr) pending.push_back(child);
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        // Entities visited before the failure are visited again: harmless.
-        VisitTreeRecursively(visit, context);
-    }
-}
-
-void MIMEEntity::VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept {
+    // Down through each part's first part, back up through the parent
+    // links, on to the next part from the index kept on the way down: no
+    // stack at all, so the walk needs no memory and reaches any depth.
     visit(*this, context);
-    for (uint32_t i = 0; i < bodyParts_.count(); ++i) {
-        MIMEEntity* child = bodyParts_.GetAt(i);
-        if (child != nullptr) child->VisitTreeRecursively(visit, context);
+    MIMEEntity* entity = this;
+    uint32_t next = 0;  // the index of entity's next part to go down to
+    for (;;) {
+        MIMEEntity* child = entity->bodyParts_.GetAt(next);
+        if (child != nullptr) {
+            entity->walkIndex_ = next;
+            // A part shared with another list is linked to the list the walk
+            // came through, as the writer does, so that the way back up is
+            // this one.
+            child->parentList_ = &entity->bodyParts_;
+            visit(*child, context);
+            entity = child;
+            next = 0;
+            continue;
+        }
+        if (entity == this) return;
+        MIMEEntity* parent = entity->parentList_->owner();
+        // The kept index is checked, so that a walk of another tree through
+        // a part both share cannot mislead this one.
+        const uint32_t at = parent->walkIndex_;
+        next = (parent->bodyParts_.GetAt(at) == entity ? at : parent->bodyParts_.IndexOf(entity)) + 1;
+        entity = parent;
     }
 }
 
@@ -127,32 +181,26 @@ uint32_t MIMEEntity::Release() {
 namespace {
 
 // The entities waiting to be deleted by the Destroy call running on this
-// thread; null when none runs.
-thread_local std::vector<MIMEEntity*>* tDestroyQueue = nullptr;
+// thread, chained through their nextToDestroy_ links; null when none waits.
+thread_local MIMEEntity* tDestroyQueue = nullptr;
+// Whether a Destroy call runs on this thread.
+thread_local bool tDestroying = false;
 
 }  // namespace
 
 void MIMEEntity::Destroy(MIMEEntity* entity) noexcept {
-    if (tDestroyQueue != nullptr) {
-        try {
-            tDestroyQueue->push_back(entity);
-            return;
-        } catch (const std::bad_alloc&) {
-            // No room in the queue: this one goes at once, inside the
-            // deletion that released it.
-            delete entity;
-            return;
-        }
-    }
-    std::vector<MIMEEntity*> queue;
-    tDestroyQueue = &queue;
-    delete entity;
-    while (!queue.empty()) {
-        MIMEEntity* next = queue.back();
-        queue.pop_back();
+    // The queue is a chain through the dead entities themselves, so adding
+    // to it never needs memory.
+    entity->nextToDestroy_ = tDestroyQueue;
+    tDestroyQueue = entity;
+    if (tDestroying) return;
+    tDestroying = true;
+    while (tDestroyQueue != nullptr) {
+        MIMEEntity* next = tDestroyQueue;
+        tDestroyQueue = next->nextToDestroy_;
         delete next;
     }
-    tDestroyQueue = nullptr;
+    tDestroying = false;
 }
 
 bool MIMEEntity::InUse() const {
@@ -174,33 +222,33 @@ MIMEEntity* MIMEEntity::GetPart(uint32_t index) { return IsMultipart() ? bodyPar
 
 bool MIMEEntity::GetContentToBuffer(uint8_t* buffer, uint32_t* length) {
     if (length == nullptr || contentKind_ != kContentBuffer) return false;
-    if (bufferData_ != nullptr) {
-        if (buffer != nullptr && *length != 0) {
-            std::memcpy(buffer, bufferData_, *length < bufferLength_ ? *length : bufferLength_);
-        }
-        *length = bufferLength_;
+    if (bufferData() != nullptr) {
+        const uint32_t held = bufferLength();
+        if (buffer != nullptr && *length != 0) std::memcpy(buffer, bufferData(), *length < held ? *length : held);
+        *length = held;
         return true;
     }
-    if (memorySink_ == nullptr) return false;
+    if (!bodyInMemory_) return false;
     if (*length == 0) buffer = nullptr;
-    uint32_t copied = memorySink_->CopyOut(buffer, length);
+    uint32_t copied = memoryBody_.CopyOut(buffer, length);
     if (buffer != nullptr) *length = copied;
     return true;
 }
 
 bool MIMEEntity::GetContentFileName(char* buffer) {
-    if (buffer == nullptr || filePath_ == nullptr || filePath_->IsNull()) return false;
-    uint32_t length = filePath_->GetLength();
+    const HeapString* path = filePath();
+    if (buffer == nullptr || path == nullptr || path->IsNull()) return false;
+    uint32_t length = path->GetLength();
     if (length >= kFileNameBufferChars) return false;
-    std::memcpy(buffer, filePath_->text(), length + 1);
+    std::memcpy(buffer, path->text(), length + 1);
     return true;
 }
 
-uint32_t MIMEEntity::GetHeaderCount() { return headers_.count(); }
+uint32_t MIMEEntity::GetHeaderCount() { return headers_ != nullptr ? headers_->count() : 0; }
 
-MIMEField* MIMEEntity::GetFieldAt(uint32_t index) { return static_cast<MIMEField*>(headers_.GetAt(index)); }
+MIMEField* MIMEEntity::GetFieldAt(uint32_t index) { return headers_ != nullptr ? headers_->GetAt(index) : nullptr; }
 
-MIMEField* MIMEEntity::FindField(const char* name) { return headers_.FindField(name); }
+MIMEField* MIMEEntity::FindField(const char* name) { return headers_ != nullptr ? headers_->FindField(name) : nullptr; }
 
 bool MIMEEntity::GetHeaderAt(uint32_t index, HeapString& name, HeapString& value) {
     MIMEField* field = GetFieldAt(index);
@@ -211,21 +259,22 @@ bool MIMEEntity::GetHeaderAt(uint32_t index, HeapString& name, HeapString& value
 }
 
 bool MIMEEntity::GetHeader(const char* name, HeapString& value) {
-    MIMEField* field = headers_.FindField(name);
+    MIMEField* field = FindField(name);
     if (field == nullptr) return false;
     value.Assign(field->GetValue());
     return true;
 }
 
 bool MIMEEntity::SetHeader(const char* name, const char* value) {
-    MIMEField* field = headers_.FindField(name);
-    if (field == nullptr) field = headers_.CreateField(name);
+    if (name == nullptr) return false;
+    MIMEField* field = FindField(name);
+    if (field == nullptr) field = headers().CreateField(name);
     if (field == nullptr) return false;
     return field->SetValue(value);
 }
 
 bool MIMEEntity::GetContentType(HeapString& type, HeapString& subtype) {
-    MIMEField* field = headers_.FindField("Content-Type");
+    MIMEField* field = FindField("Content-Type");
     if (field == nullptr) return false;
     const char* value = field->GetValue();
     const char* slash = value != nullptr ? std::strchr(value, '/') : nullptr;
@@ -242,14 +291,22 @@ bool MIMEEntity::GetContentType(HeapString& type, HeapString& subtype) {
 
 void MIMEEntity::StartRawCapture() {
     auto* capture = new MIMELibBufferOutputStream();
-    DestroySink(rawCapture_);
-    rawCapture_ = capture;
+    Extras* more = nullptr;
+    try {
+        more = &extras();
+    } catch (...) {
+        delete capture;
+        throw;
+    }
+    DestroySink(more->rawCapture);
+    more->rawCapture = capture;
 }
 
 bool MIMEEntity::GetRawCapture(uint8_t* buffer, uint32_t* length) {
-    if (rawCapture_ == nullptr || length == nullptr) return false;
+    MIMELibBufferOutputStream* capture = rawCapture();
+    if (capture == nullptr || length == nullptr) return false;
     if (*length == 0) buffer = nullptr;
-    uint32_t copied = rawCapture_->CopyOut(buffer, length);
+    uint32_t copied = capture->CopyOut(buffer, length);
     if (buffer != nullptr) *length = copied;
     return true;
 }

@@ -21,6 +21,7 @@
 #include "base/binary_data.h"
 #include "entity/boundary_scanner.h"
 #include "entity/decode_target.h"
+#include "entity/decoded_memory_body.h"
 #include "entity/mime_body_parts.h"
 #include "entity/smart_buffer.h"
 #include "base/heap_string.h"
@@ -118,19 +119,29 @@ public:
     // to make a cycle).
     bool Contains(const MIMEEntity* part);
 
-    MIMEHeaders& headers() { return headers_; }
+    // The header fields; a list is made on first need (an entity read with
+    // no fields holds none).
+    MIMEHeaders& headers();
     MIMEBodyParts& bodyParts() { return bodyParts_; }
-    TemporaryFolder& temporaryFolder() { return temporaryFolder_; }
+    // The folder of decoded part files, made on first need (no file-system
+    // work until a file is asked for; see TemporaryFolder).
+    TemporaryFolder& temporaryFolder();
     // The path of file content, or null; lets the exports tell a missing
     // path from one too long for a caller's 260-character buffer.
-    const HeapString* contentFilePath() const { return filePath_; }
-    MIMEStream* stream() const { return stream_; }
+    const HeapString* contentFilePath() const { return extras_ != nullptr ? extras_->filePath : nullptr; }
+    MIMEStream* stream() const { return extras_ != nullptr ? extras_->stream : nullptr; }
     MIMEBodyParts* parentList() const { return parentList_; }
     // Where decoded bodies go (shared by the entities of a tree); null: none.
     DecodeTarget* decodeTarget() const { return decodeTarget_.get(); }
     uint32_t decodeKind() const { return decodeKind_; }
-    void SetStream(MIMEStream* stream) { stream_ = stream; }
+    void SetStream(MIMEStream* stream);
     uint32_t refCount() const { return refCount_.load(std::memory_order_relaxed); }
+
+    // Kept by the lists of parts: whether any list holds this entity, so
+    // that appending one held by none needs no search.
+    bool InAnyList() const { return listCount_ != 0; }
+    void JoinList() { ++listCount_; }
+    void LeaveList() { --listCount_; }
 
 protected:
     virtual ~MIMEEntity();  // reached by Release at 0
@@ -153,6 +164,8 @@ private:
                           BoundaryScanner::Step& step);
     uint32_t FeedParts(const uint8_t* data, uint32_t length, uint32_t& consumed);
     uint32_t EndParse();
+    // The empty line of the header block has been read.
+    void EndHeaderBlock();
     uint32_t EndAsLeaf();
     uint32_t CreateChild();
 
@@ -161,7 +174,13 @@ private:
     // only once a decode target is chosen for them, which sets a folder of
     // its own, so making one costs no folder work.
     struct SharedFolder {};
-    MIMEEntity(SharedFolder, const TemporaryFolder& folder);
+    MIMEEntity(SharedFolder, const MIMEEntity& owner);
+    // A part the parser reads: derived from its parent like a copy, but it
+    // shares the parent's folder only when its bodies go to files, the one
+    // use the parser makes of it. A part read into memory thus makes no
+    // folder of any kind.
+    struct ParsedPart {};
+    MIMEEntity(ParsedPart, const MIMEEntity& parent);
     // Converts to multipart when needed and appends a new empty part.
     MIMEEntity* AppendEmptyPart();
 
@@ -191,14 +210,15 @@ private:
     // the thread, not inside it, so that releasing a tree of any depth costs
     // no call stack and linear time.
     static void Destroy(MIMEEntity* entity) noexcept;
-    // Calls visit(entity, context) for this entity and every descendant. The
-    // walk keeps its stack on the heap, since a tree built by a caller may be
-    // deeper than the call stack allows; when that stack cannot grow, the walk
-    // goes on by recursion instead, so it never throws (destructors use it).
-    // Visiting an entity twice must be harmless.
+    // Calls visit(entity, context) for this entity and every descendant, in
+    // the order they are written. A tree built by a caller may be deeper than
+    // the call stack allows, and destructors use the walk, so it neither
+    // recurses nor allocates: it goes back up through the parent links,
+    // which it sets on the way down, and on from the index each entity keeps
+    // of the part it went down to. An entity held by two lists of the tree
+    // is visited twice, which must be harmless.
     using TreeVisitor = void (*)(MIMEEntity& entity, const void* context);
     void VisitTree(TreeVisitor visit, const void* context) noexcept;
-    void VisitTreeRecursively(TreeVisitor visit, const void* context) noexcept;
     // Closes the part files still open in this tree (a decode that failed
     // halfway leaves them open) and drops the text held before a first
     // delimiter, with its scratch file, so that the folder they lie in can
@@ -221,63 +241,111 @@ private:
     // How much DecodeFromFile reads at a time, handed on in pieces of the above.
     static constexpr uint32_t kFileReadAheadSize = 16 * kFileReadPieceSize;
 
-    MIMEHeaders headers_;
-    uint32_t contentKind_ = kContentNone;
-    uint32_t decodeKind_ = kContentNone;
-    HeapString* filePath_ = nullptr;
-    const uint8_t* bufferData_ = nullptr;
-    uint32_t bufferLength_ = 0;
-    MIMEStream* stream_ = nullptr;
-    // Bytes pushed through stream_ have been written: they are held nowhere,
-    // so once the stream is gone the part cannot be written again.
-    bool pushedBodyWritten_ = false;
-    MIMEBodyParts bodyParts_;
-    MIMEBodyParts* parentList_ = nullptr;
-    SmartBuffer parseBuffer_;
-    MIMELibFileOutputStream* partFileSink_ = nullptr;
-    MIMELibBufferOutputStream* memorySink_ = nullptr;
-    // The encode of this entity into a file, a callback or a given stream,
-    // kept while it waits for pushed data; the encode into memory, kept for
-    // the copies out of its text (apart from memorySink_, which holds the
-    // decoded body of a leaf decoded into memory); and the writer waiting
-    // at this part for its pushes (not owned: it holds a reference here).
-    std::unique_ptr<MessageWriter> writer_;
-    std::unique_ptr<MessageWriter> bufferWriter_;
-    MessageWriter* pendingWriter_ = nullptr;
-    // Encodes and decodes running on this entity.
-    uint32_t busy_ = 0;
-    // The body being parsed: its decoding stage in front of the output the
-    // decode target opened for it, and that output while the body lasts
-    // (owned when the target made it for this body alone).
-    StageChain bodyChain_;
-    OwnedOutputStream bodyOutput_;
-    std::shared_ptr<DecodeTarget> decodeTarget_;
-    bool entityAnnounced_ = false;
-    MIMEEntity* currentChild_ = nullptr;
-    MIMELibBufferOutputStream* rawCapture_ = nullptr;
-    bool contentTypePending_ = true;
-    bool boundaryKnown_ = false;
-    HeapString boundary_;
-    // A multipart entity's first delimiter line (opening or closing) has
-    // come; until then its text is kept in preamble_ (in memory up to a
-    // bound, past it in a scratch file of the folder unless bodies are
-    // decoded into memory), and dropped when that line comes.
-    bool delimiterSeen_ = false;
-    HeldText preamble_;
-    // The parser has reached the body: the header block ended, the content
-    // type was examined and the decode target told of the entity.
-    bool bodyStarted_ = false;
-    BoundaryScanner boundaryScanner_;
-    TemporaryFolder temporaryFolder_;
-    bool rawPartOutputRequested_ = false;
-    bool writeRaw_ = false;
-    // Nesting depth below the message; a multipart deeper than the limit is
-    // parsed as a leaf so that crafted input cannot exhaust the stack.
-    uint32_t depth_ = 0;
+    // What only some entities need, made on first need: content given by
+    // a caller (a file, a buffer, a stream), a decoded body file, the
+    // encodes kept while they wait or for their copies out, a raw capture
+    // and the temporary folder. A part read into memory has none.
+    struct Extras {
+        Extras() = default;
+        ~Extras();
+        Extras(const Extras&) = delete;
+        Extras& operator=(const Extras&) = delete;
+
+        HeapString* filePath = nullptr;
+        const uint8_t* bufferData = nullptr;
+        uint32_t bufferLength = 0;
+        MIMEStream* stream = nullptr;
+        MIMELibFileOutputStream* partFileSink = nullptr;
+        // The encode of this entity into a file, a callback or a given
+        // stream, kept while it waits for pushed data; the encode into
+        // memory, kept for the copies out of its text; and the writer
+        // waiting at this part for its pushes (not owned: it holds a
+        // reference here).
+        std::unique_ptr<MessageWriter> writer;
+        std::unique_ptr<MessageWriter> bufferWriter;
+        MessageWriter* pendingWriter = nullptr;
+        MIMELibBufferOutputStream* rawCapture = nullptr;
+        std::unique_ptr<TemporaryFolder> folder;
+    };
+    Extras& extras();
+    // Read-only views of the extras; null or empty when there are none.
+    HeapString* filePath() const { return extras_ != nullptr ? extras_->filePath : nullptr; }
+    const uint8_t* bufferData() const { return extras_ != nullptr ? extras_->bufferData : nullptr; }
+    uint32_t bufferLength() const { return extras_ != nullptr ? extras_->bufferLength : 0; }
+    MessageWriter* pendingWriter() const { return extras_ != nullptr ? extras_->pendingWriter : nullptr; }
+    MIMELibBufferOutputStream* rawCapture() const { return extras_ != nullptr ? extras_->rawCapture : nullptr; }
+    // Uses source's folder without owning it (see TemporaryFolder::Share).
+    void ShareFolder(const MIMEEntity& source);
+
+    // The state of the parser while it reads this entity's text, made on
+    // the first piece; a part's goes when its parent has ended it.
+    struct ParseState {
+        SmartBuffer buffer;
+        // The body being parsed: its decoding stage in front of the output
+        // the decode target opened for it, and that output while the body
+        // lasts (owned when the target made it for this body alone).
+        StageChain bodyChain;
+        OwnedOutputStream bodyOutput;
+        MIMEEntity* currentChild = nullptr;
+        HeapString boundary;
+        // Text before a multipart entity's first delimiter line: in memory
+        // up to a bound, past it in a scratch file when the decode target
+        // gives a folder for one.
+        HeldText preamble;
+        BoundaryScanner boundaryScanner;
+    };
+    ParseState& parseState();
+    // A part's parse is over for good: its parser state goes.
+    void DropParseState() noexcept { parse_.reset(); }
+    // Writes the header fields, if any, like MIMEHeaders::Write.
+    [[nodiscard]] uint32_t WriteHeaders(MIMELibOutputStream* stream) {
+        return headers_ != nullptr ? headers_->Write(stream) : 0;
+    }
+
     // Atomic, so that references to one tree may be taken and given back
     // on several threads.
     std::atomic<uint32_t> refCount_{1};
+    // The index of the part a tree walk last went down to, where it goes on
+    // when it comes back up (in the room the count leaves before a pointer).
+    uint32_t walkIndex_ = 0;
+    // Once the count reached 0: the next entity waiting to be deleted.
+    MIMEEntity* nextToDestroy_ = nullptr;
     uint32_t customData_ = 0;
+    // Nesting depth below the message; a multipart deeper than the limit is
+    // parsed as a leaf so that crafted input cannot exhaust the stack.
+    uint32_t depth_ = 0;
+    // Encodes and decodes running on this entity.
+    uint32_t busy_ = 0;
+    // The lists of parts that hold this entity.
+    uint32_t listCount_ = 0;
+    uint8_t contentKind_ = kContentNone;
+    uint8_t decodeKind_ = kContentNone;
+    // Bytes pushed through the stream have been written: they are held
+    // nowhere, so once the stream is gone the part cannot be written again.
+    bool pushedBodyWritten_ : 1 = false;
+    bool entityAnnounced_ : 1 = false;
+    bool contentTypePending_ : 1 = true;
+    bool boundaryKnown_ : 1 = false;
+    // A multipart entity's first delimiter line (opening or closing) has
+    // come; until then its text is kept in the preamble.
+    bool delimiterSeen_ : 1 = false;
+    // The parser has reached the body: the header block ended, the content
+    // type was examined and the decode target told of the entity.
+    bool bodyStarted_ : 1 = false;
+    // The header block has been read to its empty line.
+    bool headerBlockRead_ : 1 = false;
+    bool rawPartOutputRequested_ : 1 = false;
+    bool writeRaw_ : 1 = false;
+    // A body was decoded into memory: memoryBody_ holds it (nothing when
+    // it is empty).
+    bool bodyInMemory_ : 1 = false;
+    std::unique_ptr<MIMEHeaders> headers_;
+    MIMEBodyParts bodyParts_;
+    MIMEBodyParts* parentList_ = nullptr;
+    std::shared_ptr<DecodeTarget> decodeTarget_;
+    DecodedMemoryBody memoryBody_;
+    std::unique_ptr<ParseState> parse_;
+    std::unique_ptr<Extras> extras_;
 };
 
 }  // namespace qvmime

@@ -36,17 +36,19 @@ bool MIMEEntity::ConvertToMultipart() {
         part->Release();
         throw;
     }
-    if (stream_ != nullptr) {
-        part->stream_ = stream_;
-        stream_->SetEntity(part);
+    if (stream() != nullptr) {
+        part->extras().stream = stream();
+        stream()->SetEntity(part);
     }
     part->pushedBodyWritten_ = pushedBodyWritten_;
     pushedBodyWritten_ = false;
-    delete filePath_;
-    filePath_ = nullptr;
-    bufferData_ = nullptr;
-    bufferLength_ = 0;
-    stream_ = nullptr;
+    if (extras_ != nullptr) {
+        delete extras_->filePath;
+        extras_->filePath = nullptr;
+        extras_->bufferData = nullptr;
+        extras_->bufferLength = 0;
+        extras_->stream = nullptr;
+    }
     contentKind_ = kContentMultipart;
     log::Event(log::kTrace, kEventConvert);
     return true;
@@ -54,7 +56,7 @@ bool MIMEEntity::ConvertToMultipart() {
 
 MIMEEntity* MIMEEntity::AppendEmptyPart() {
     ConvertToMultipart();
-    auto* part = new MIMEEntity(SharedFolder{}, temporaryFolder_);
+    auto* part = new MIMEEntity(SharedFolder{}, *this);
     try {
         bodyParts_.Add(part);
     } catch (...) {
@@ -67,9 +69,10 @@ MIMEEntity* MIMEEntity::AppendEmptyPart() {
 bool MIMEEntity::AddPartFromFile(const char* path) {
     try {
         if (contentKind_ == kContentNone) {
+            Extras& more = extras();
             auto* copy = new HeapString(path);
-            delete filePath_;
-            filePath_ = copy;
+            delete more.filePath;
+            more.filePath = copy;
             contentKind_ = kContentFile;
             log::Text(log::kTrace, kEventAddFile, path);
             return true;
@@ -83,8 +86,9 @@ bool MIMEEntity::AddPartFromFile(const char* path) {
 bool MIMEEntity::AddPartFromBuffer(const uint8_t* data, uint32_t length) {
     try {
         if (contentKind_ == kContentNone) {
-            bufferData_ = data;
-            bufferLength_ = length;
+            Extras& more = extras();
+            more.bufferData = data;
+            more.bufferLength = length;
             contentKind_ = kContentBuffer;
             log::Number(log::kTrace, kEventAddBuffer, length);
             return true;
@@ -99,7 +103,7 @@ bool MIMEEntity::AddPartFromStream(MIMEStream* stream) {
     if (stream == nullptr) return false;
     try {
         if (contentKind_ == kContentNone) {
-            stream_ = stream;
+            extras().stream = stream;
             contentKind_ = kContentStream;
             // Its pushes must reach the entity that holds it.
             stream->SetEntity(this);

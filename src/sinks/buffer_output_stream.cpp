@@ -30,6 +30,21 @@ uint32_t MIMELibBufferOutputStream::Write(const uint8_t* data, uint32_t length, 
     return WriteNewBlock(data, length);
 }
 
+uint8_t* MIMELibBufferOutputStream::Room(uint32_t most, uint32_t* room) {
+    if (room_ <= most) {
+        // The block may have more storage than was given ahead.
+        SyncLastBlock();
+        ArmLastBlock();
+    }
+    // As for a write, what is stored leaves more room than it takes.
+    if (room_ < 2 || most == 0 || room == nullptr) return nullptr;
+    const auto n = static_cast<uint32_t>(room_ - 1 < most ? room_ - 1 : most);
+    *room = n;
+    // What a stage stores past what it commits is still wiped.
+    lastBlock_->NoteStored(static_cast<uint32_t>(cursor_ + n - lastBlock_->storage()));
+    return cursor_;
+}
+
 uint32_t MIMELibBufferOutputStream::WriteNewBlock(const uint8_t* data, uint32_t length) {
     if (length == 0) return 0;
     SyncLastBlock();

@@ -32,6 +32,14 @@ public:
     // as BinaryDataList::Append packs them; a write that fits in the last
     // block costs one comparison and the copy: no lock, no allocation.
     [[nodiscard]] uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override;
+    // The free storage of the last block, up to where its pages are given
+    // ahead (so a stage decodes straight into the block); null when there
+    // is no block yet or it is full. Commit counts like Write.
+    uint8_t* Room(uint32_t most, uint32_t* room) override;
+    void Commit(uint32_t n) override {
+        cursor_ += n;
+        room_ -= n;
+    }
     // With a buffer: copies min(total, *length) bytes from the start, sets
     // *length to the total and returns the bytes copied. Without one: sets
     // *length to the total and returns 0. Held bodies are made in their

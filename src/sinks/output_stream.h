@@ -24,6 +24,15 @@ public:
     // an encode) takes body over and returns true; the others return false
     // and the body is written as usual.
     virtual bool Hold(std::unique_ptr<HeldBody>& /*body*/) { return false; }
+    // Storage of the stream's own that a stage may fill in place, saving the
+    // copy a Write makes: returns where it starts and sets *room to how many
+    // bytes may be stored there, at most most (and at least 1). Storing
+    // there adds nothing yet; Commit(n) then appends the first n bytes
+    // stored, as a Write of them would, and no other call may come in
+    // between. Null when the stream has no such storage (the default), or
+    // none free just now: Write is the way then.
+    virtual uint8_t* Room(uint32_t /*most*/, uint32_t* /*room*/) { return nullptr; }
+    virtual void Commit(uint32_t /*n*/) {}
 };
 
 // Closes a stream before deleting it: an owner that lets go of a sink, also

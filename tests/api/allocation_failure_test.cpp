@@ -261,4 +261,58 @@ TEST(AllocationFailure, NoFailingAllocationLeavesFilesInTheTemporaryDirectory) {
     }
 }
 
+// A tree far deeper than the call stack allows, built through the exports
+// below a message decoded into a folder of its own, so that releasing it
+// walks the whole tree to close the part files before the folder goes.
+// Encodes whose allocations fail from some point along the writer's walk on
+// fail with the code of a failed allocation (a memory encode stays failed,
+// as any failed one does); the release, with every allocation failing,
+// still deletes every level.
+TEST(AllocationFailure, TreeOfAHundredThousandLevelsEncodesAndReleasesWhileAllocationsFail) {
+    if (DllCarriesItsOwnRuntime()) GTEST_SKIP() << "the DLL's allocator cannot be reached from a test program";
+    constexpr uint32_t kDepth = 100000;
+    static const char kMessage[] = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nfirst\r\n--b--\r\n";
+    ScratchFolder output;
+    const std::string file = output.File("deep.eml");
+    QVMIME_HANDLE message = QVMIMECreate();
+    ASSERT_TRUE(QVMIMEDecodeMessageToFile(message, nullptr));
+    ASSERT_TRUE(QVMIMEDecodeMessageFromBuffer(message, kMessage, sizeof kMessage - 1));
+    ASSERT_TRUE(AddDeepChain(message, kDepth));
+    const auto outOfMemory = [](uint32_t code) {
+        return code == QVMIME_ERROR_OUTOFMEMORY || code == QVMIME_ERROR_NOT_ENOUGH_MEMORY;
+    };
+    // From the first allocation, from one near the top and from one deep
+    // down (an encode allocates at least a boundary for every level).
+    for (const long allowed : {0L, 1000L, static_cast<long>(kDepth)}) {
+        SCOPED_TRACE("allocations before the failures: " + std::to_string(allowed));
+        qvmime::testing::gAllocationsBeforeFailure = allowed;
+        const int result = QVMIMEEncodeMessageToFile(message, file.c_str());
+        const uint32_t code = QVMIMEGetLastError();
+        qvmime::testing::gAllocationsBeforeFailure = -1;
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(outOfMemory(code)) << std::hex << code;
+    }
+    qvmime::testing::gAllocationsBeforeFailure = kDepth;
+    QVMIME_U32 length = 0;
+    const int inMemory = QVMIMEEncodeMessageToBuffer(message, nullptr, &length);
+    const uint32_t memoryCode = QVMIMEGetLastError();
+    qvmime::testing::gAllocationsBeforeFailure = -1;
+    EXPECT_EQ(inMemory, 0);
+    EXPECT_TRUE(outOfMemory(memoryCode)) << std::hex << memoryCode;
+    EXPECT_EQ(QVMIMEEncodeMessageToBuffer(message, nullptr, &length), 0);
+    EXPECT_EQ(QVMIMEGetLastError(), memoryCode);
+    // With memory back, the file gets the whole tree.
+    ASSERT_TRUE(QVMIMEEncodeMessageToFile(message, file.c_str()));
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("\r\n\r\nfirst\r\n--b\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n\r\ndeepest\r\n--"), std::string::npos);
+    size_t closings = 0;
+    for (size_t at = text.find("--\r\n"); at != std::string::npos; at = text.find("--\r\n", at + 4)) ++closings;
+    EXPECT_EQ(closings, kDepth);  // the message and every level but the text part
+    {
+        FailingAllocations failing;
+        QVMIMERelease(message);
+    }
+}
+
 }  // namespace

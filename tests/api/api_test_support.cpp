@@ -129,4 +129,16 @@ QVMIME_HANDLE DecodeBuffer(const std::string& message) {
     return entity;
 }
 
+bool AddDeepChain(QVMIME_HANDLE top, uint32_t depth) {
+    QVMIME_HANDLE level = top;
+    for (uint32_t i = 0; i < depth; ++i) {
+        QVMIME_HANDLE part = QVMIMECreate();
+        const bool added = part != nullptr && QVMIMEAddPart(level, part);
+        QVMIMERelease(part);  // the level holds it
+        if (!added) return false;
+        level = part;
+    }
+    return QVMIMESetContentHeader(level, "Content-Type", "text/plain") && QVMIMEAddPartFromBuffer(level, "deepest", 7);
+}
+
 }  // namespace qvmime_test

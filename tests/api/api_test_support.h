@@ -106,6 +106,11 @@ std::string PartBody(QVMIME_HANDLE part);
 // same picture.
 std::string DescribeTree(QVMIME_HANDLE entity);
 
+// Hangs a chain depth parts deep below top, as a caller builds one: each
+// part added to the one above, all multipart but the last, a text part
+// "deepest". False when an export fails.
+bool AddDeepChain(QVMIME_HANDLE top, uint32_t depth);
+
 // Decodes a message held in memory with the bodies kept in memory; null
 // when the decode fails.
 QVMIME_HANDLE DecodeBuffer(const std::string& message);
@@ -114,5 +119,18 @@ QVMIME_HANDLE DecodeBuffer(const std::string& message);
 // changed it.
 constexpr uint32_t kUntouched = 0x5EED5EEDu;
 inline void MarkLastError() { QVMIMESetLastError(kUntouched); }
+
+// A file whose every write fails as on a full disk: the full device, which
+// Wine reaches through its drive Z:. Empty where there is none (the device
+// itself is not a file the standard library reports, its folder is).
+inline std::string FullDevice() {
+#ifdef _WIN32
+    const char* const device = "Z:\\dev\\full";
+#else
+    const char* const device = "/dev/full";
+#endif
+    std::error_code failed;
+    return std::filesystem::is_directory(std::filesystem::path(device).parent_path(), failed) ? device : "";
+}
 
 }  // namespace qvmime_test

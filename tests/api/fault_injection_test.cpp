@@ -6,7 +6,6 @@
 // directory.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,21 +207,14 @@ TEST(FaultInjection, DecodeStopsAtAFailingWriteForEveryCallAndTheTreeStaysUsable
 // platform's code, not the one for a file that cannot be created, and the
 // message itself is unharmed.
 TEST(FaultInjection, EncodeIntoAFullDiskReportsTheWriteFailure) {
-#ifdef _WIN32
-    const char* const kFullDevice = "Z:\\dev\\full";
-#else
-    const char* const kFullDevice = "/dev/full";
-#endif
-    // The device itself is not a file the standard library reports.
-    if (!std::filesystem::is_directory(std::filesystem::path(kFullDevice).parent_path())) {
-        GTEST_SKIP() << "no full device";
-    }
+    const std::string fullDevice = FullDevice();
+    if (fullDevice.empty()) GTEST_SKIP() << "no full device";
     const std::string binary = Binary();
     TemporaryDirectory temporary;
     {
         Entity message;
         BuildTree(message, binary);
-        EXPECT_EQ(QVMIMEEncodeMessageToFile(message, kFullDevice), 0);
+        EXPECT_EQ(QVMIMEEncodeMessageToFile(message, fullDevice.c_str()), 0);
         const uint32_t code = QVMIMEGetLastError();
         EXPECT_NE(code, 0u);
         EXPECT_NE(code, QVMIME_ERROR_OPEN_FAILED);

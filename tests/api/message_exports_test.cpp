@@ -637,18 +637,7 @@ namespace {
 // A tree far deeper than any call stack would allow: each level a
 // multipart holding the next, the last a small text part.
 struct DeepTree {
-    explicit DeepTree(uint32_t depth) {
-        root = QVMIMECreate();
-        QVMIME_HANDLE level = root;
-        for (uint32_t i = 0; i < depth; ++i) {
-            QVMIME_HANDLE part = QVMIMECreate();
-            EXPECT_TRUE(QVMIMEAddPart(level, part));
-            QVMIMERelease(part);  // the level holds it
-            level = part;
-        }
-        EXPECT_TRUE(QVMIMESetContentHeader(level, "Content-Type", "text/plain"));
-        EXPECT_TRUE(QVMIMEAddPartFromBuffer(level, "deepest", 7));
-    }
+    explicit DeepTree(uint32_t depth) : root(QVMIMECreate()) { EXPECT_TRUE(AddDeepChain(root, depth)); }
     ~DeepTree() { QVMIMERelease(root); }
     DeepTree(const DeepTree&) = delete;
     DeepTree& operator=(const DeepTree&) = delete;

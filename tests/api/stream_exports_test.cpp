@@ -131,6 +131,21 @@ TEST_F(StreamFedPart, EncodingToAFileKeepsTheFileUntilTheMessageIsComplete) {
     EXPECT_EQ(Bodies(ReadFile(path)), (std::vector<std::string>{"alpha", "into the file", "omega"}));
 }
 
+// A file on a full disk (the full device, which Wine reaches through its
+// drive Z:): the encode fails at once with a write code instead of waiting
+// for the pushes over bytes that never reached the file, and logs no body
+// as written (event 157).
+TEST_F(StreamFedPart, EncodingToAFullDiskFailsInsteadOfWaiting) {
+    const std::string fullDevice = FullDevice();
+    if (fullDevice.empty()) GTEST_SKIP() << "no full device";
+    LogCapture log;
+    EXPECT_EQ(QVMIMEEncodeMessageToFile(message_, fullDevice.c_str()), 0);
+    const QVMIME_U32 code = QVMIMEGetLastError();
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(code, MIMELIB_S_PENDING);
+    EXPECT_FALSE(log.Has(157));
+}
+
 TEST_F(StreamFedPart, PushesBeforeTheWriterWaitsAreDropped) {
     EXPECT_EQ(QVMIMEWriteStream(stream_, "too early", 9, 0), 0u);
     Output out;

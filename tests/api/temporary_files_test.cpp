@@ -8,14 +8,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api_test_support.h"
+#include "support/folder_watch_posix.h"
 
 using namespace qvmime_test;
+#ifdef QVMIME_TEST_FOLDER_WATCH
+using qvmime_test_files::FolderWatch;
+#endif
 
 namespace {
 
@@ -112,9 +117,12 @@ std::string ManyParts(int count) {
 }
 
 // Whoever may write the caller's folder swaps every body file for a link
-// to a file of their choice as soon as it appears. The library writes each
-// body through the handle that created the file, so the link's target is
-// never written, however the swaps fall.
+// to a file of their choice as soon as it appears: on Linux the moment the
+// kernel says it was made (the newest one, so the swapper never falls
+// behind), elsewhere when a listing shows it. The library writes each body
+// through the handle that created the file, so the link's target is never
+// written, however the swaps fall. A library that opened the file again by
+// its path would have the target written in most rounds.
 TEST(TemporaryFiles, BodyFilesSwappedForLinksNeverWriteTheLinksTarget) {
     namespace fs = std::filesystem;
     ScratchFolder scratch;
@@ -127,56 +135,106 @@ TEST(TemporaryFiles, BodyFilesSwappedForLinksNeverWriteTheLinksTarget) {
     if (failed) GTEST_SKIP() << "no symbolic links here: " << failed.message();
 #ifdef _WIN32
     constexpr int kParts = 100;
+    constexpr int kRounds = 1;
 #else
     constexpr int kParts = 1000;
+    constexpr int kRounds = 20;
 #endif
     const std::string message = ManyParts(kParts);
-    std::atomic<bool> done{false};
-    std::atomic<int> swaps{0};
     // Links are made ahead, so that a swap is one rename.
-    std::atomic<int> nextLink{0};
-    const auto makeLinks = [&](int count) {
-        std::error_code ignored;
-        for (int i = 0; i < count; ++i) {
-            fs::create_symlink(victim, scratch.path() / ("link" + std::to_string(nextLink++)), ignored);
+    std::vector<fs::path> links;
+    for (int i = 0; i < kParts * kRounds + 16; ++i) {
+        links.push_back(scratch.path() / ("link" + std::to_string(i)));
+        fs::create_symlink(victim, links.back(), failed);
+        ASSERT_FALSE(failed) << failed.message();
+    }
+    std::atomic<bool> done{false};
+    std::atomic<size_t> used{0};
+    std::atomic<int> swaps{0};
+#ifdef QVMIME_TEST_FOLDER_WATCH
+    FolderWatch watch(folder);
+    ASSERT_TRUE(watch.watching());
+    const auto newBodyFiles = [&] {
+        const std::vector<FolderWatch::Event> events = watch.Take(0);
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if ((it->kinds & FolderWatch::kCreated) != 0) return std::vector<fs::path>{folder / it->name};
         }
+        return std::vector<fs::path>();
     };
-    makeLinks(kParts + 16);
-    std::atomic<int> used{0};
+    constexpr int kSwappers = 1;
+#else
+    const auto newBodyFiles = [&] {
+        std::vector<fs::path> made;
+        std::error_code ignored;
+        for (auto it = fs::directory_iterator(folder, ignored); it != fs::directory_iterator(); it.increment(ignored)) {
+            if (it->path().extension() == ".TMP" && !fs::is_symlink(it->symlink_status(ignored))) {
+                made.push_back(it->path());
+            }
+        }
+        return made;
+    };
+    constexpr int kSwappers = 2;
+#endif
     const auto swapper = [&] {
         std::vector<fs::path> previous;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done.load() && std::chrono::steady_clock::now() < deadline) {
-            std::error_code ignored;
-            std::vector<fs::path> current;
-            for (auto it = fs::directory_iterator(folder, ignored); it != fs::directory_iterator();
-                 it.increment(ignored)) {
-                const fs::path name = it->path();
-                if (name.extension() != ".TMP" || fs::is_symlink(it->symlink_status(ignored))) continue;
-                const int link = used++;
-                if (link >= nextLink.load()) break;
-                fs::rename(scratch.path() / ("link" + std::to_string(link)), name, ignored);
+            std::vector<fs::path> current = newBodyFiles();
+            for (const fs::path& name : current) {
+                const size_t link = used++;
+                if (link >= links.size()) break;
+                std::error_code ignored;
+                fs::rename(links[link], name, ignored);
                 if (!ignored) ++swaps;
-                current.push_back(name);
             }
             // What one pass swapped goes in the next, so that the folder
-            // stays small and each pass is quick.
+            // stays small and each listing quick.
+            std::error_code ignored;
             for (const fs::path& old : previous) fs::remove(old, ignored);
             previous = std::move(current);
         }
     };
-    std::thread first(swapper);
-    std::thread second(swapper);
-    {
+    std::vector<std::thread> swappers;
+    for (int i = 0; i < kSwappers; ++i) swappers.emplace_back(swapper);
+    for (int round = 0; round < kRounds && ReadFile(victim) == "victim"; ++round) {
         Entity entity;
         EXPECT_EQ(QVMIMEDecodeMessageToFile(entity, folder.string().c_str()), 1);
         QVMIMEDecodeMessageFromBuffer(entity, message.data(), static_cast<QVMIME_U32>(message.size()));
     }
     done = true;
-    first.join();
-    second.join();
+    for (std::thread& thread : swappers) thread.join();
     EXPECT_EQ(ReadFile(victim), "victim") << swaps.load() << " swaps";
 }
+
+#ifdef QVMIME_TEST_FOLDER_WATCH
+// A body file is opened once, by the exclusive create that made it: a
+// second open by its path is what a link put there meanwhile would redirect.
+TEST(TemporaryFiles, EachBodyFileIsOpenedOnlyByTheCreateThatMadeIt) {
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "spool";
+    fs::create_directories(folder);
+    FolderWatch watch(folder);
+    ASSERT_TRUE(watch.watching());
+    {
+        Entity entity;
+        ASSERT_EQ(QVMIMEDecodeMessageToFile(entity, folder.string().c_str()), 1);
+        ASSERT_EQ(QVMIMEDecodeMessageFromBuffer(entity, kTwoParts, sizeof kTwoParts - 1), 1);
+    }
+    std::map<std::string, int> opens;
+    for (const FolderWatch::Event& event : watch.Take(0)) {
+        if ((event.kinds & FolderWatch::kCreated) != 0) opens.emplace(event.name, 0);
+        if ((event.kinds & FolderWatch::kOpened) != 0) ++opens[event.name];
+    }
+    ASSERT_TRUE(watch.complete());
+    EXPECT_EQ(opens.size(), 2u);
+    for (const auto& [name, count] : opens) EXPECT_EQ(count, 1) << name;
+}
+#else
+TEST(TemporaryFiles, EachBodyFileIsOpenedOnlyByTheCreateThatMadeIt) {
+    GTEST_SKIP() << "watching a folder's opens needs Linux's inotify";
+}
+#endif
 
 #ifndef _WIN32
 // A folder in which every body-file name is taken refuses the decode with a

@@ -72,7 +72,7 @@ TEST(Base64Codec, DecodesWhatItEncodesAndWhatTheStreamEncodes) {
         // Lines of the stream stage: CR LF is left out.
         testing::RecordingStream lines;
         Base64EncodeStream encoder(&lines);
-        encoder.Write(testing::Bytes(data), static_cast<uint32_t>(data.size()), 1);
+        ASSERT_EQ(encoder.Write(testing::Bytes(data), static_cast<uint32_t>(data.size()), 1), 0u);
         ASSERT_EQ(data, Decoded(lines.Text().c_str())) << "length " << length;
     }
 }

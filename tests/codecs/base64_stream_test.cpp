@@ -257,7 +257,7 @@ TEST(Base64DecodeStream, GivesTheSameWritesAcrossAnyCut) {
         RecordingStream sink;
         Base64EncodeStream encoder(&sink);
         const std::string data = RandomBytes(length, random);
-        encoder.Write(Bytes(data), static_cast<uint32_t>(data.size()), 1);
+        ASSERT_EQ(encoder.Write(Bytes(data), static_cast<uint32_t>(data.size()), 1), 0u);
         inputs.push_back(sink.Text());
     }
     for (const std::string& input : inputs) {

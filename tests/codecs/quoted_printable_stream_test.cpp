@@ -322,6 +322,66 @@ TEST(MIMELibQuotedPrintableDecodeStream, GatheringGivesTheSameBytesByEveryCallIn
     EXPECT_EQ(1u, failing.calls);
 }
 
+// A next that offers storage of its own (Room) of a size it picks anew
+// each time, from a byte to all that was asked for, and checks that the
+// stage stores nothing past what it offered.
+class RoomOfferingStream : public RecordingStream {
+public:
+    explicit RoomOfferingStream(uint32_t seed) : random_(seed) {}
+    uint8_t* Room(uint32_t most, uint32_t* room) override {
+        static constexpr uint32_t kSizes[] = {1, 4, 5, 63, 64, 65, 90, 95, 96, 97, 100, 127, 128, 129, 300};
+        const uint32_t pick = random_() % (std::size(kSizes) + 3);
+        if (pick == 0) return nullptr;  // none just now
+        const uint32_t offered = pick <= std::size(kSizes) ? std::min(most, kSizes[pick - 1]) : most;
+        storage_.assign(offered + kGuard, '#');
+        offered_ = offered;
+        *room = offered;
+        return reinterpret_cast<uint8_t*>(storage_.data());
+    }
+    void Commit(uint32_t n) override {
+        EXPECT_LE(n, offered_);
+        EXPECT_EQ(storage_.substr(offered_), std::string(kGuard, '#')) << "stored past the room";
+        text += storage_.substr(0, n);
+        offered_ = 0;
+    }
+    uint32_t Write(const uint8_t* data, uint32_t length, uint32_t end) override {
+        text.append(reinterpret_cast<const char*>(data), length);
+        return RecordingStream::Write(data, length, end);
+    }
+    std::string text;  // what was committed and written, in order
+
+private:
+    static constexpr size_t kGuard = 40;
+    std::mt19937 random_;
+    std::string storage_;
+    uint32_t offered_ = 0;
+};
+
+// Stored in place into whatever room next offers, cut anywhere, the bytes
+// are the plain decoder's, and every call hands on all its output.
+TEST(MIMELibQuotedPrintableDecodeStream, GatheringIntoTheRoomOfNextDecodesAlike) {
+    std::mt19937 random(31);
+    std::vector<std::string> inputs;
+    for (size_t length : {2u, 95u, 96u, 97u, 700u, 30000u}) {
+        inputs.push_back(QuotedPrintableLike(length, random));
+        inputs.push_back(Joined(Encode(RandomBytes(length, random))));
+        inputs.push_back(RandomFrom("=====AaFf09Gg \t\r\n\r\nxyz\xe9", length, random));
+        inputs.push_back(RandomFrom("abcdefghijklmnopqrstuvwxyz=", length, random));
+    }
+    inputs.push_back(Repeat('r', 10000) + "=41" + Repeat('s', 3000) + "= \t \t \t \t \t \t \t \t \t \t \t \t \r\nq");
+    for (const std::string& input : inputs) {
+        for (uint32_t k : {1u, 9u, 500u, 100000u}) {
+            const std::vector<size_t> cuts = RandomCuts(input.size(), random, k);
+            RoomOfferingStream room(k);
+            MIMELibQuotedPrintableDecodeStream stage(&room, true);
+            ASSERT_EQ(0u, Feed(stage, input, cuts, EndForm::kWithLastData));
+            ASSERT_EQ(room.text, Joined(Decode(input, cuts))) << input.size() << " cut 1/" << k;
+            ASSERT_FALSE(room.pieces.empty());
+            EXPECT_EQ(1u, room.pieces.back().end);
+        }
+    }
+}
+
 TEST(QuotedPrintableStream, DecodesWhatItEncodes) {
     std::mt19937 random(14);
     for (int round = 0; round < 200; ++round) {

@@ -160,5 +160,70 @@ TEST(DecodeTargetsTest, PartsDecodedToFilesLandInTheMessagesFolderAndGoWithIt) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
+// An empty body read into memory is kept without a sink of its own; it
+// still reads as an empty buffer and is written back like any body, through
+// the stage of its transfer encoding.
+TEST(DecodeTargetsTest, EmptyBodiesReadIntoMemoryReadAndWriteAsBodies) {
+    const std::string message =
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\n\r\n"
+        "--b\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "--b\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "--b\r\n\r\nx\r\n"
+        "--b--\r\n";
+    EntityRef entity;
+    ASSERT_EQ(entity->DecodeToBuffer(), 0u);
+    ASSERT_EQ(entity->DecodeFromBuffer(Bytes(message), static_cast<uint32_t>(message.size())), 0u);
+    ASSERT_EQ(entity->GetPartCount(), 4u);
+    const uint32_t expected[] = {0, 0, 0, 1};
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        MIMEEntity* part = entity->GetPart(i);
+        uint32_t length = 99;
+        EXPECT_TRUE(part->GetContentToBuffer(nullptr, &length));
+        EXPECT_EQ(length, expected[i]);
+    }
+    // A small body is kept alone: copied out whole, or cut at the room given.
+    char body[2] = {'-', '-'};
+    uint32_t room = 2;
+    ASSERT_TRUE(entity->GetPart(3)->GetContentToBuffer(reinterpret_cast<uint8_t*>(body), &room));
+    EXPECT_EQ(room, 1u);
+    EXPECT_EQ(std::string(body, 2), "x-");
+    EXPECT_EQ(testing_support::WrittenText(entity.get()),
+              "Content-Type: multipart/mixed;\r\n\tboundary=b\r\n\r\n\r\n"
+              "--b\r\n\r\n\r\n"
+              "--b\r\nContent-Transfer-Encoding: base64\r\n\r\n\r\n"
+              "--b\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n\r\n"
+              "--b\r\n\r\nx\r\n"
+              "--b--\r\n");
+}
+
+// A long text before a multipart's first delimiter goes on in a scratch
+// file: in the parts' folder when decoding to files, in a folder of the
+// target's own (gone with the tree) for callbacks, nowhere for memory.
+TEST(DecodeTargetsTest, ScratchFilesGoIntoTheFilesFolderOrTheCallbackTargetsOwn) {
+    EntityRef toFiles;
+    ASSERT_EQ(toFiles->DecodeToFile(nullptr), 0u);
+    EXPECT_EQ(toFiles->decodeTarget()->ScratchFolder(*toFiles.get()), &toFiles->temporaryFolder());
+    EntityRef toMemory;
+    ASSERT_EQ(toMemory->DecodeToBuffer(), 0u);
+    EXPECT_EQ(toMemory->decodeTarget()->ScratchFolder(*toMemory.get()), nullptr);
+
+    auto* entity = new MIMEEntity();
+    ASSERT_EQ(entity->DecodeToStream(DecodeCallbacks{}), 0u);
+    TemporaryFolder* folder = entity->decodeTarget()->ScratchFolder(*entity);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(entity->decodeTarget()->ScratchFolder(*entity), folder) << "one per target";
+    const std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n" +
+                                std::string(3 * HeldText::kMemoryBound, 'x') + "\r\n--b\r\n\r\nA\r\n--b--\r\n";
+    ASSERT_EQ(entity->DecodeFromBuffer(Bytes(message), static_cast<uint32_t>(message.size())), 0u);
+    EXPECT_TRUE(folder->HoldsFolder()) << "made for the scratch file";
+    const fs::path made = ToPathText(folder->path());
+    EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_TRUE(fs::is_empty(made)) << "the scratch file went with the delimiter";
+    entity->Release();
+    EXPECT_FALSE(fs::exists(made));
+}
+
 }  // namespace
 }  // namespace qvmime

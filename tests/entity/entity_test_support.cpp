@@ -10,7 +10,7 @@ namespace qvmime::testing_support {
 
 std::string HeaderText(MIMEEntity* entity) {
     RecordingStream out;
-    entity->headers().Write(&out);
+    if (entity->headers().Write(&out) != 0) out.bytes += "<write failed>";
     return out.bytes;
 }
 

@@ -20,6 +20,16 @@ namespace qvmime {
 class MIMEEntityAccess {
 public:
     static void MakeMultipart(MIMEEntity* entity) { entity->contentKind_ = kContentMultipart; }
+    // The entities the tree walk from entity visits, in its order.
+    static std::vector<MIMEEntity*> Walk(MIMEEntity* entity) {
+        std::vector<MIMEEntity*> visited;
+        entity->VisitTree(
+            [](MIMEEntity& e, const void* context) {
+                static_cast<std::vector<MIMEEntity*>*>(const_cast<void*>(context))->push_back(&e);
+            },
+            &visited);
+        return visited;
+    }
 };
 
 }  // namespace qvmime

@@ -45,6 +45,27 @@ TEST(MIMEBodyPartsTest, SecondAddOfAnEntityIsRefusedAndKeepsOneNode) {
     EXPECT_EQ(parts.count(), 0u);
 }
 
+// Whether a list already holds an entity does not rest on its parent link,
+// which names only the last list that took it.
+TEST(MIMEBodyPartsTest, SecondAddIsRefusedWhateverTheParentLinkSays) {
+    EntityRef first, second, child;
+    ASSERT_TRUE(first->bodyParts().Add(child.get()));
+    child->AddRef();
+    ASSERT_TRUE(second->bodyParts().Add(child.get()));
+    child->AddRef();
+    EXPECT_FALSE(first->bodyParts().Add(child.get()));  // the link names the second list
+    ASSERT_TRUE(second->bodyParts().Remove(child.get()));
+    child->Release();
+    EXPECT_EQ(child->parentList(), &first->bodyParts());  // set by the refused Add
+    ASSERT_TRUE(first->bodyParts().Remove(child.get()));
+    child->Release();
+    EXPECT_EQ(child->parentList(), nullptr);
+    EXPECT_FALSE(first->bodyParts().Remove(child.get()));
+    EXPECT_TRUE(first->bodyParts().Add(child.get()));  // held by none again
+    child->AddRef();
+    EXPECT_EQ(first->bodyParts().count(), 1u);
+}
+
 TEST(MIMEBodyPartsTest, ChildSharedWithAnotherListKeepsItsLinkThere) {
     EntityRef first, second, shared(BufferLeaf("shared"));
     first->AddPart(shared.get());

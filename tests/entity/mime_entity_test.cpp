@@ -231,5 +231,35 @@ TEST(MIMEEntityTest, ContainsFindsItselfAndEveryDescendant) {
     EXPECT_FALSE(root->Contains(nullptr));
 }
 
+// The walk that needs no stack goes down and back up by itself: every
+// entity in the order the writer writes them, a part held by two lists once
+// under each, never above the entity it starts from.
+TEST(MIMEEntityTest, TreeWalkVisitsEveryEntityInWrittenOrder) {
+    static const uint8_t kData[] = {'x'};
+    EntityRef root, first, shared, last, deep;
+    shared->AddPartFromBuffer(kData, 1);
+    first->AddPartFromBuffer(kData, 1);  // first's part 0
+    first->AddPart(shared.get());        // part 1
+    first->AddPartFromBuffer(kData, 1);  // part 2
+    deep->AddPartFromBuffer(kData, 1);
+    deep->AddPartFromBuffer(kData, 1);  // now a multipart of two
+    last->AddPart(deep.get());
+    last->AddPart(shared.get());
+    root->AddPart(first.get());
+    root->AddPartFromBuffer(kData, 1);
+    root->AddPart(last.get());
+    MIMEEntity* deepLeaf = deep->GetPart(1);
+    const std::vector<MIMEEntity*> expected = {
+        root.get(), first.get(), first->GetPart(0), shared.get(),  first->GetPart(2), root->GetPart(1),
+        last.get(), deep.get(),  deep->GetPart(0),  deepLeaf,      shared.get(),
+    };
+    EXPECT_EQ(MIMEEntityAccess::Walk(root.get()), expected);
+    // The shared part now links to the list the walk came through last.
+    EXPECT_EQ(shared->parentList(), &last->bodyParts());
+    const std::vector<MIMEEntity*> below = {first.get(), first->GetPart(0), shared.get(), first->GetPart(2)};
+    EXPECT_EQ(MIMEEntityAccess::Walk(first.get()), below);
+    EXPECT_EQ(MIMEEntityAccess::Walk(deepLeaf), std::vector<MIMEEntity*>{deepLeaf});
+}
+
 }  // namespace
 }  // namespace qvmime

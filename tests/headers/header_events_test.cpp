@@ -25,7 +25,7 @@ TEST_F(HeaderEvents, ParsingAndWritingReportTheirSteps) {
                                                 "133/3 1", "123/4 Subject", "134/3 2"}));
     events.clear();
     testing::StringStream out;
-    headers.Write(&out);
+    EXPECT_EQ(headers.Write(&out), 0u);
     EXPECT_EQ(events, (std::vector<std::string>{"124/3 2", "125/4 Content-Type", "129/4 text/plain", "126/3 1",
                                                 "127/4 charset", "128/6 x", "125/4 Subject", "129/4 s"}));
 }

@@ -39,7 +39,7 @@ TEST(WriteHeaderText, TurnsEveryLineBreakIntoAFold) {
         EXPECT_EQ(out.text, c.written) << c.text;
     }
     StringStream single;
-    WriteHeaderText(&single, "no line breaks at all");
+    EXPECT_EQ(WriteHeaderText(&single, "no line breaks at all"), 0u);
     EXPECT_EQ(single.writes, 1u);
     StringStream none;
     EXPECT_EQ(WriteHeaderText(&none, nullptr), 0u);

@@ -22,7 +22,7 @@ std::string Collected(MIMELibBufferOutputStream& sink) {
 TEST(BufferSinkAllocationFailure, FailedWriteKeepsWhatWasCollected) {
     MIMELibBufferOutputStream sink;
     const std::string first(63990, 'a');
-    sink.Write(reinterpret_cast<const uint8_t*>(first.data()), static_cast<uint32_t>(first.size()), 0);
+    ASSERT_EQ(sink.Write(reinterpret_cast<const uint8_t*>(first.data()), static_cast<uint32_t>(first.size()), 0), 0u);
     const std::string second(100, 'b');  // needs a new block
     const int failures = testing::ForEveryFailingAllocation(
         [&] { sink.Write(reinterpret_cast<const uint8_t*>(second.data()), static_cast<uint32_t>(second.size()), 0); },

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "codecs/quoted_printable_stream.h"
 #include "sinks/buffer_output_stream.h"
 #include "sinks/file_output_stream.h"
 #include "sinks/stream_output_stream.h"
@@ -140,6 +142,48 @@ TEST(BufferSink, LargeOutputGoesIntoLargeBlocks) {
     uint32_t length = static_cast<uint32_t>(out.size());
     EXPECT_EQ(sink.CopyOut(out.data(), &length), source.size());
     EXPECT_EQ(out, source);
+}
+
+// Storage filled in place counts once committed, in its place among the
+// writes; what was stored past the commit is not part of the output.
+// Through a quoted-printable decoder that stores there, a large body
+// crosses small and large blocks as written bytes do.
+TEST(BufferSink, RoomFilledInPlaceCountsOnceCommitted) {
+    MIMELibBufferOutputStream sink;
+    uint32_t room = 0;
+    EXPECT_EQ(sink.Room(100, &room), nullptr);  // no block yet
+    ASSERT_EQ(sink.Write(Bytes("abc"), 3, 0), 0u);
+    uint8_t* at = sink.Room(100, &room);
+    ASSERT_NE(at, nullptr);
+    ASSERT_GE(room, 5u);
+    EXPECT_LE(room, 100u);
+    std::memcpy(at, "defgh", 5);
+    sink.Commit(2);
+    ASSERT_EQ(sink.Write(Bytes("xyz"), 3, 0), 0u);
+    EXPECT_EQ(sink.GetTotalSize(), 8u);
+    char out[16] = {};
+    uint32_t length = sizeof out;
+    EXPECT_EQ(sink.CopyOut(reinterpret_cast<uint8_t*>(out), &length), 8u);
+    EXPECT_EQ(std::string(out, 8), "abcdexyz");
+
+    std::string encoded, plain;
+    for (uint32_t i = 0; encoded.size() < (6u << 20); ++i) {
+        const std::string line = "caf=E9 r=E9sum=E9 na=EFve " + std::to_string(i) + " budget=\r\nline\r\n";
+        encoded += line;
+        plain += "caf\xE9 r\xE9sum\xE9 na\xEFve " + std::to_string(i) + " budgetline\r\n";
+    }
+    MIMELibBufferOutputStream decoded;
+    MIMELibQuotedPrintableDecodeStream stage(&decoded, true);
+    for (size_t from = 0; from < encoded.size(); from += 4096) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(4096, encoded.size() - from));
+        ASSERT_EQ(stage.Write(reinterpret_cast<const uint8_t*>(encoded.data()) + from, n, 0), 0u);
+    }
+    ASSERT_EQ(stage.Write(nullptr, 0, 1), 0u);
+    std::string body(plain.size() + 1, '\0');
+    length = static_cast<uint32_t>(body.size());
+    EXPECT_EQ(decoded.CopyOut(reinterpret_cast<uint8_t*>(body.data()), &length), plain.size());
+    body.resize(length);
+    EXPECT_TRUE(body == plain);
 }
 
 // Held bodies count in the total at their places among the writes and are

@@ -1,6 +1,6 @@
 // The few operating-system services the tool needs: UTF-8 command lines,
 // files and folders by UTF-8 path, terminals, the local time. Everything that
-// includes an OS header lives in os_services.cpp.
+// includes an OS header lives in platform/posix and platform/win32.
 #ifndef QVMIME_TOOLS_QVMIME_OS_SERVICES_H
 #define QVMIME_TOOLS_QVMIME_OS_SERVICES_H
 

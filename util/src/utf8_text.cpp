@@ -1,5 +1,7 @@
 #include "utf8_text.h"
 
+#include "qvcommon/utf16_to_utf8.h"
+
 namespace qvmime::util {
 namespace {
 
@@ -46,22 +48,8 @@ int32_t NextCodePoint(std::string_view text, size_t* position) {
 }
 
 void AppendUtf8(int32_t codePoint, std::string* out) {
-    if (!IsScalarValue(codePoint)) codePoint = kReplacementCharacter;
-    if (codePoint < 0x80) {
-        out->push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
+    qvcommon::AppendUtf8(IsScalarValue(codePoint) ? static_cast<uint32_t>(codePoint) : qvcommon::kReplacementCharacter,
+                         *out);
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -84,17 +72,11 @@ std::string Utf8WithReplacements(std::string_view bytes) {
 bool Utf16ToUtf8(const char16_t* units, size_t count, bool strict, std::string* out) {
     std::string text;
     text.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        int32_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            int32_t low = units[++i];
-            AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), &text);
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            if (strict) return false;
-            AppendUtf8(kReplacementCharacter, &text);
-        } else {
-            AppendUtf8(unit, &text);
-        }
+    size_t i = 0;
+    while (i < count) {
+        const int32_t codePoint = qvcommon::NextUtf16CodePoint(units, count, &i);
+        if (codePoint == qvcommon::kUnpairedSurrogate && strict) return false;
+        AppendUtf8(codePoint, &text);  // an unpaired surrogate as U+FFFD
     }
     *out = std::move(text);
     return true;

@@ -19,6 +19,7 @@
 #include "platform/derived_code_pages.h"
 #include "platform/platform.h"
 #include "platform/posix/error_codes.h"
+#include "qvcommon/utf16_to_utf8.h"
 
 namespace qvmime::platform {
 
@@ -204,34 +205,6 @@ void DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out) {
             out.push_back(static_cast<char16_t>(cp));
         }
         i = j;
-    }
-}
-
-// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
-void EncodeUtf8(const char16_t* s, size_t n, std::string& out) {
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacement;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
     }
 }
 
@@ -458,7 +431,7 @@ static int ConvertFromWide(uint32_t codePage, const WideChar* src, int srcLength
     }
     std::string result;
     if (IsUtf8(codePage)) {
-        EncodeUtf8(src, n, result);
+        qvcommon::AppendUtf16AsUtf8(src, n, result);
     } else {
         const char* name = IconvName(codePage);
         if (name == nullptr || !IconvFromWide(name, src, n, result)) {
