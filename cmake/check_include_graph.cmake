@@ -3,12 +3,14 @@
 #  - a file of src/ includes a header of a higher room: data and includes
 #    flow one way, exports (api) -> entity (the entity, its parser and its
 #    writer) and policy (content types, the header check) -> headers,
-#    codecs, words -> sinks, tempfiles -> base, log -> platform;
+#    codecs, words -> sinks, tempfiles -> base, log -> platform (the code
+#    table, base/result_codes.h, serves every room, the platform included);
 #  - a file outside src/platform (or outside the tool's own platform
 #    folder, tools/qvmime/platform) includes an operating-system header;
 #  - a file outside src/api includes the public header;
 #  - a file above the platform layer other than the exports reads or sets
-#    the thread's last-error value (codes are returned, not left there);
+#    the thread's last-error value, or a platform service sets it (codes
+#    are returned, not left there);
 #  - the public header names a code that src/api/result_codes_check.cpp
 #    does not hold against the code table of src/base;
 #  - a header of common/ (shared by every library of the project, the
@@ -46,6 +48,15 @@ foreach(source IN LISTS sources)
       string(APPEND problems "  ${source}: the thread's last-error value outside the exports\n")
     endif()
   endif()
+  # The platform services return their codes: only the last-error
+  # accessors themselves and the win32 keeper, which puts back what a system
+  # call changed, set the value.
+  if(room STREQUAL "platform" AND NOT source MATCHES "/(platform\\.h|system_(posix|win32)\\.cpp|last_error_keeper\\.h)$")
+    file(STRINGS ${SOURCE_DIR}/${source} sets REGEX "SetLastError(Value)?[ \t]*\\(")
+    if(sets)
+      string(APPEND problems "  ${source}: a platform service sets the thread's last-error value\n")
+    endif()
+  endif()
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")
     if(NOT platform_file AND header MATCHES "^(${os_headers})$")
@@ -55,6 +66,10 @@ foreach(source IN LISTS sources)
       set(target "${CMAKE_MATCH_1}")
       if(target STREQUAL "qvmime" AND NOT room STREQUAL "api")
         string(APPEND problems "  ${source}: the public header outside src/api\n")
+      elseif(header STREQUAL "base/result_codes.h")
+        # The code table: constants alone, which every room reports from,
+        # the platform layer included (checked below to include nothing of
+        # the library).
       elseif(DEFINED level_${target} AND DEFINED level_${room})
         if(level_${target} GREATER level_${room})
           string(APPEND problems "  ${source}: includes ${header} of a higher room\n")
@@ -62,6 +77,13 @@ foreach(source IN LISTS sources)
       endif()
     endif()
   endforeach()
+endforeach()
+
+file(STRINGS ${SOURCE_DIR}/src/base/result_codes.h includes REGEX "^[ \t]*#[ \t]*include")
+foreach(line IN LISTS includes)
+  if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*<[a-z_]+>")
+    string(APPEND problems "  src/base/result_codes.h: the code table includes more than the standard library\n")
+  endif()
 endforeach()
 
 file(GLOB_RECURSE common_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/common/*.h)

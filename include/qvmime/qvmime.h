@@ -480,11 +480,13 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE ent
  * "qv", one to four hexadecimal digits and ".TMP", is created exclusively
  * (an existing name, a link included, is passed over and never followed) and
  * is written through the handle of that create only. A folder holds at most
- * 65,535 such names; a name is searched for with a bounded number of tries,
- * and when none is free the decode fails with MIMELIB_E_NO_FILE_NAME. While
- * a decode runs, the folder may also hold a scratch file of such a name for
- * a long text before a multipart's first delimiter line ("How message text
- * is read" above); it is gone when the decode no longer needs it.
+ * 65,535 such names; a name is searched for with 256 tries at random
+ * numbers, and when none is free the decode fails with MIMELIB_E_NO_FILE_NAME
+ * (also, rarely, when nearly all are taken: with 99 in 100 taken, one search
+ * in 13 fails; with 9 in 10, one in 5 * 10^11). While a decode runs, the
+ * folder may also hold a scratch file of such a name for a long text before
+ * a multipart's first delimiter line ("How message text is read" above); it
+ * is gone when the decode no longer needs it.
  * Errors: 6, 170 (from a callback of an encode or decode of the tree). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToFile(QVMIME_HANDLE entity, const char* folder);
 

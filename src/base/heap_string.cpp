@@ -26,11 +26,14 @@ Unit* JoinBlock(const Unit* first, size_t firstLength, const Unit* second, size_
 
 char* NarrowFromWide(const WideChar* text) {
     if (text == nullptr) return nullptr;
-    const int size = platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, nullptr, 0);
-    if (size <= 0) return nullptr;
+    int size = 0;
+    if (platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, nullptr, 0, &size) != 0 || size <= 0) {
+        return nullptr;
+    }
     auto* block = static_cast<char*>(platform::AllocZeroed(static_cast<size_t>(size)));
     if (block == nullptr) return nullptr;
-    if (platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, block, size) == 0) {
+    int written = 0;
+    if (platform::WideToMultiByte(platform::kAnsiCodePage, text, -1, block, size, &written) != 0) {
         platform::FreeBlock(block);
         return nullptr;
     }
@@ -43,7 +46,8 @@ WideChar* WideFromNarrow(const char* text) {
     const size_t units = std::strlen(text) + 1;
     auto* block = static_cast<WideChar*>(platform::AllocZeroed(units * sizeof(WideChar)));
     if (block == nullptr) return nullptr;
-    if (platform::MultiByteToWide(platform::kAnsiCodePage, text, -1, block, static_cast<int>(units)) == 0) {
+    int written = 0;
+    if (platform::MultiByteToWide(platform::kAnsiCodePage, text, -1, block, static_cast<int>(units), &written) != 0) {
         platform::FreeBlock(block);
         return nullptr;
     }
@@ -157,10 +161,12 @@ int32_t HeapString::Find(const char* text) const {
     return found == nullptr ? -1 : static_cast<int32_t>(found - text_);
 }
 
-int HeapString::CompareNoCase(const char* text) const {
-    if (text == nullptr) return text_ == nullptr ? 0 : 1;
-    if (text_ == nullptr) return -1;
-    const char* a = text_;
+int HeapString::CompareNoCase(const char* text) const { return CompareTextNoCase(text_, text); }
+
+int CompareTextNoCase(const char* own, const char* text) {
+    if (text == nullptr) return own == nullptr ? 0 : 1;
+    if (own == nullptr) return -1;
+    const char* a = own;
     const char* b = text;
     for (;; ++a, ++b) {
         const int ca = static_cast<unsigned char>(LowerAscii(*a));

@@ -83,6 +83,9 @@ private:
     WideChar* text_ = nullptr;
 };
 
+// HeapString::CompareNoCase for a text own that no HeapString holds.
+int CompareTextNoCase(const char* own, const char* text);
+
 // Length of a NUL-terminated 16-bit text.
 uint32_t WideLength(const WideChar* text);
 

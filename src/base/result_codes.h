@@ -6,7 +6,10 @@
 //
 // Internal functions that can fail return one of these (0 for success),
 // marked [[nodiscard]]; only the exports turn a code into the calling
-// thread's last-error value.
+// thread's last-error value. The platform layer reports its codes from this
+// table too: the file holds constants alone and includes nothing of the
+// library, so it is the one header above the platform that the platform may
+// include.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +19,19 @@ namespace qvmime::codes {
 // Windows error codes.
 constexpr uint32_t kFileNotFound = 2;          // ERROR_FILE_NOT_FOUND
 constexpr uint32_t kPathNotFound = 3;          // ERROR_PATH_NOT_FOUND
+constexpr uint32_t kTooManyOpenFiles = 4;      // ERROR_TOO_MANY_OPEN_FILES
+constexpr uint32_t kAccessDenied = 5;          // ERROR_ACCESS_DENIED
 constexpr uint32_t kInvalidHandle = 6;         // ERROR_INVALID_HANDLE
 constexpr uint32_t kNotEnoughMemory = 8;       // ERROR_NOT_ENOUGH_MEMORY
 constexpr uint32_t kOutOfMemory = 14;          // ERROR_OUTOFMEMORY
+constexpr uint32_t kWriteProtect = 19;         // ERROR_WRITE_PROTECT
+constexpr uint32_t kWriteFault = 29;           // ERROR_WRITE_FAULT
+constexpr uint32_t kGenFailure = 31;           // ERROR_GEN_FAILURE
 constexpr uint32_t kFileExists = 80;           // ERROR_FILE_EXISTS
 constexpr uint32_t kInvalidParameter = 87;     // ERROR_INVALID_PARAMETER
 constexpr uint32_t kOpenFailed = 110;          // ERROR_OPEN_FAILED
+constexpr uint32_t kDiskFull = 112;            // ERROR_DISK_FULL
+constexpr uint32_t kInsufficientBuffer = 122;  // ERROR_INSUFFICIENT_BUFFER
 constexpr uint32_t kBusy = 170;                // ERROR_BUSY
 constexpr uint32_t kAlreadyExists = 183;       // ERROR_ALREADY_EXISTS
 constexpr uint32_t kFilenameTooLong = 206;     // ERROR_FILENAME_EXCED_RANGE

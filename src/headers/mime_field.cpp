@@ -17,22 +17,55 @@ constexpr char kReceived[] = "Received";
 
 }  // namespace
 
-MIMEField::MIMEField(const char* name) : name_(name), nameComplete_(true), valueComplete_(true) {}
+struct MIMEField::Reader {
+    HeapString name;
+    HeapString value;
+    // The name and the value while they are read; moved into name and
+    // value once complete.
+    PendingText pendingName;
+    PendingText pendingValue;
+    bool nameComplete = false;
+    bool valueComplete = false;
+    // A line break inside the value has been read; the next byte decides
+    // between a fold and the end of the field.
+    bool lineEnded = false;
+    bool isReceived = false;  // the value keeps its semicolons
+    // The field ended without parameters.
+    bool noParameters = false;
+};
 
-const char* MIMEField::GetName() { return name_.text(); }
-const char* MIMEField::GetValue() { return value_.text(); }
+MIMEField::MIMEField() : reader_(std::make_unique<Reader>()) {}
+
+MIMEField::MIMEField(const char* name) { text_.Set(name, nullptr, 0); }
+
+MIMEField::~MIMEField() = default;
+
+const char* MIMEField::GetName() const { return reader_ != nullptr ? reader_->name.text() : text_.first(); }
+const char* MIMEField::GetValue() const { return reader_ != nullptr ? reader_->value.text() : text_.second(); }
+
+bool MIMEField::HasName(const char* name) const {
+    const char* own = GetName();
+    return own != nullptr && CompareTextNoCase(own, name) == 0;
+}
 
 bool MIMEField::SetValue(const char* text) {
-    // A copy first: text may point into the current value.
-    HeapString copy(text);
-    value_ = copy;
+    if (reader_ != nullptr) {
+        // A copy first: text may point into the current value.
+        HeapString copy(text);
+        reader_->value = copy;
+        return true;
+    }
+    text_.SetSecond(text);
     return true;
 }
 
-uint32_t MIMEField::GetParameterCount() { return parameters_.count(); }
+MIMEParameters& MIMEField::parameters() {
+    if (parameters_ == nullptr) parameters_ = std::make_unique<MIMEParameters>();
+    return *parameters_;
+}
 
 bool MIMEField::GetParameterEx(const char* name, HeapString& value, HeapString& charset, HeapString& language) {
-    MIMEParameter* parameter = parameters_.FindParameter(name);
+    MIMEParameter* parameter = FindParameter(name);
     if (parameter == nullptr) return false;
     value.Assign(parameter->GetValue());
     charset.Assign(parameter->GetCharset());
@@ -41,7 +74,7 @@ bool MIMEField::GetParameterEx(const char* name, HeapString& value, HeapString& 
 }
 
 bool MIMEField::GetParameter(const char* name, HeapString& value) {
-    MIMEParameter* parameter = parameters_.FindParameter(name);
+    MIMEParameter* parameter = FindParameter(name);
     if (parameter == nullptr) return false;
     value.Assign(parameter->GetValue());
     return true;
@@ -49,7 +82,7 @@ bool MIMEField::GetParameter(const char* name, HeapString& value) {
 
 bool MIMEField::GetParameterAtEx(uint32_t index, HeapString& name, HeapString& value, HeapString& charset,
                                  HeapString& language) {
-    MIMEParameter* parameter = parameters_.GetAt(index);
+    MIMEParameter* parameter = parameters_ != nullptr ? parameters_->GetAt(index) : nullptr;
     if (parameter == nullptr) return false;
     name.Assign(parameter->GetName());
     value.Assign(parameter->GetValue());
@@ -59,7 +92,7 @@ bool MIMEField::GetParameterAtEx(uint32_t index, HeapString& name, HeapString& v
 }
 
 bool MIMEField::GetParameterAt(uint32_t index, HeapString& name, HeapString& value) {
-    MIMEParameter* parameter = parameters_.GetAt(index);
+    MIMEParameter* parameter = parameters_ != nullptr ? parameters_->GetAt(index) : nullptr;
     if (parameter == nullptr) return false;
     name.Assign(parameter->GetName());
     value.Assign(parameter->GetValue());
@@ -67,8 +100,9 @@ bool MIMEField::GetParameterAt(uint32_t index, HeapString& name, HeapString& val
 }
 
 bool MIMEField::SetParameter(const char* name, const char* value, const char* charset, const char* language) {
-    MIMEParameter* parameter = parameters_.FindParameter(name);
-    if (parameter == nullptr) parameter = parameters_.CreateParameter(name);
+    if (name == nullptr) return false;
+    MIMEParameter* parameter = FindParameter(name);
+    if (parameter == nullptr) parameter = parameters().CreateParameter(name);
     if (parameter == nullptr) return false;
     if (!parameter->SetValue(value)) return false;
     // Each is replaced only when given; null keeps what the parameter had.
@@ -77,62 +111,95 @@ bool MIMEField::SetParameter(const char* name, const char* value, const char* ch
     return true;
 }
 
-bool MIMEField::IsComplete() { return nameComplete_ && valueComplete_ && parameters_.complete(); }
+bool MIMEField::ParametersComplete() const {
+    if (reader_ != nullptr && reader_->noParameters) return true;
+    return parameters_ != nullptr && parameters_->complete();
+}
+
+bool MIMEField::IsComplete() const {
+    if (reader_ == nullptr) return (text_.bits() & kParsed) != 0;
+    return reader_->nameComplete && reader_->valueComplete && ParametersComplete();
+}
+
+void MIMEField::Finish() {
+    // Memory short: the field stays with its reader, complete all the same.
+    if (!text_.Set(reader_->name.text(), reader_->value.text(), kParsed)) return;
+    reader_.reset();
+    // A list that took no parameter goes.
+    if (parameters_ != nullptr && parameters_->count() == 0) parameters_.reset();
+}
 
 uint32_t MIMEField::Write(MIMELibOutputStream* stream) {
-    log::Text(log::kDetail, kEventWriteField, TextOrEmpty(name_.text()));
-    uint32_t code = WriteRawText(stream, name_.text());
+    log::Text(log::kDetail, kEventWriteField, TextOrEmpty(GetName()));
+    uint32_t code = WriteRawText(stream, GetName());
     if (code == 0) code = WriteRawText(stream, ": ");
     if (code != 0) return code;
-    log::Text(log::kDetail, kEventWriteValue, TextOrEmpty(value_.text()));
-    code = WriteHeaderText(stream, value_.text());
-    if (code == 0) code = parameters_.Write(stream);
+    log::Text(log::kDetail, kEventWriteValue, TextOrEmpty(GetValue()));
+    code = WriteHeaderText(stream, GetValue());
+    if (code == 0 && parameters_ != nullptr) code = parameters_->Write(stream);
     if (code == 0) code = WriteRawText(stream, "\r\n");
     return code;
 }
 
 uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*/) {
+    if (IsComplete()) {
+        // Read to its end; a reader left by a shortage of memory goes now.
+        if (reader_ != nullptr) Finish();
+        return 0;
+    }
+    if (reader_ == nullptr) {
+        // A field made by name reads parameters only.
+        reader_ = std::make_unique<Reader>();
+        reader_->name.Assign(text_.first());
+        reader_->value.Assign(text_.second());
+        reader_->nameComplete = true;
+        reader_->valueComplete = true;
+    }
+    Reader& r = *reader_;
     char token[kTokenBufferSize + 1];
     uint32_t used = 0;
 
     // The name: everything up to the first colon, line breaks included.
-    while (!nameComplete_) {
+    while (!r.nameComplete) {
         if (used == length) return used;
         uint32_t delimiter = 0;
         uint32_t consumed = ScanToken(data + used, length - used, ":", token, &delimiter);
-        AppendToken(pendingName_, token, delimiter != 0 ? consumed - 1 : consumed);
+        AppendToken(r.pendingName, token, delimiter != 0 ? consumed - 1 : consumed);
         used += consumed;
         if (delimiter != 0) {
-            pendingName_.MoveTo(name_);
-            nameComplete_ = true;
-            isReceived_ = name_.CompareNoCase(kReceived) == 0;
-            log::Text(log::kDetail, kEventFieldName, TextOrEmpty(name_.text()));
+            r.pendingName.MoveTo(r.name);
+            r.nameComplete = true;
+            r.isReceived = r.name.CompareNoCase(kReceived) == 0;
+            log::Text(log::kDetail, kEventFieldName, TextOrEmpty(r.name.text()));
         }
     }
 
     // The value, up to the first semicolon (not for Received) or the end of
     // the unfolded line.
-    if (!valueComplete_) {
+    if (!r.valueComplete) {
         FoldedTextEnd end =
-            ReadFoldedText(data, length, used, isReceived_ ? '\0' : ';', FoldRule::kKeepWhiteSpace, pendingValue_, lineEnded_);
+            ReadFoldedText(data, length, used, r.isReceived ? '\0' : ';', FoldRule::kKeepWhiteSpace, r.pendingValue, r.lineEnded);
         if (end == FoldedTextEnd::kNeedMore) return used;
-        pendingValue_.MoveTo(value_);
-        valueComplete_ = true;
+        r.pendingValue.MoveTo(r.value);
+        r.valueComplete = true;
         if (end == FoldedTextEnd::kFieldEnd) {
             // No parameters; the byte that starts the next line is left to
             // the caller.
-            parameters_.MarkComplete();
+            r.noParameters = true;
+            Finish();
             return used;
         }
-        log::Text(log::kDetail, kEventValueBeforeParameters, TextOrEmpty(value_.text()));
+        log::Text(log::kDetail, kEventValueBeforeParameters, TextOrEmpty(r.value.text()));
     }
 
     // The parameters read the rest of the field.
-    while (!parameters_.complete() && used < length) {
-        uint32_t consumed = parameters_.Parse(data + used, length - used);
+    MIMEParameters& list = parameters();
+    while (!list.complete() && used < length) {
+        uint32_t consumed = list.Parse(data + used, length - used);
         if (consumed == 0) break;
         used += consumed;
     }
+    if (list.complete()) Finish();
     return used;
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "headers/header_tokens.h"
 #include "base/heap_string.h"
+#include "base/text_pair.h"
 #include "headers/mime_parameters.h"
 #include "sinks/output_stream.h"
 
@@ -14,67 +16,71 @@ namespace qvmime {
 class MIMEField {
 public:
     // Parser's field: name and value null, nothing read yet.
-    MIMEField() = default;
+    MIMEField();
     // A field made by name (null stays null): name and value complete, value
     // null, no parameters. Never reports IsComplete.
     explicit MIMEField(const char* name);
-    virtual ~MIMEField() = default;
+    ~MIMEField();
     MIMEField(const MIMEField&) = delete;
     MIMEField& operator=(const MIMEField&) = delete;
 
-    virtual const char* GetName();
+    const char* GetName() const;
     // Stores a copy of text (null makes the value null); parameters stay.
-    // Always true.
-    virtual bool SetValue(const char* text);
-    virtual const char* GetValue();
-    virtual uint32_t GetParameterCount();
+    // Always true (memory short: the value stays as it was).
+    bool SetValue(const char* text);
+    const char* GetValue() const;
+    uint32_t GetParameterCount() const { return parameters_ != nullptr ? parameters_->count() : 0; }
     // The first parameter of that name (case-insensitive): its value,
     // character set and language are assigned to the out strings (a missing
     // one as null) and the result is true. None: false, outs untouched.
-    virtual bool GetParameterEx(const char* name, HeapString& value, HeapString& charset,
-                                HeapString& language);
-    virtual bool GetParameter(const char* name, HeapString& value);
+    bool GetParameterEx(const char* name, HeapString& value, HeapString& charset, HeapString& language);
+    bool GetParameter(const char* name, HeapString& value);
     // The same for the parameter at a zero-based index, with its name.
-    virtual bool GetParameterAtEx(uint32_t index, HeapString& name, HeapString& value,
-                                  HeapString& charset, HeapString& language);
-    virtual bool GetParameterAt(uint32_t index, HeapString& name, HeapString& value);
+    bool GetParameterAtEx(uint32_t index, HeapString& name, HeapString& value, HeapString& charset,
+                          HeapString& language);
+    bool GetParameterAt(uint32_t index, HeapString& name, HeapString& value);
     // Finds the parameter or appends it, then sets its value (as
     // MIMEParameter::SetValue), and the character set and language where
     // they are not null. False for a null name (nothing is made) and for a
     // null value (a parameter made for it stays, without a value).
-    virtual bool SetParameter(const char* name, const char* value, const char* charset,
-                              const char* language);
+    bool SetParameter(const char* name, const char* value, const char* charset, const char* language);
     // Writes name, ": ", the value, the parameters and CR LF. Line breaks in
     // the value are written so that they cannot end the field
     // (WriteHeaderText). Returns the first non-zero result of the stream.
-    [[nodiscard]] virtual uint32_t Write(MIMELibOutputStream* stream);
+    [[nodiscard]] uint32_t Write(MIMELibOutputStream* stream);
     // Consumes the text of one field, cut at any byte: the name up to ":"
     // (line breaks included), the value up to ";" (not for Received) or the
     // end of its unfolded line (a fold drops the line break and keeps the
     // SPACE or TAB after it), then the parameters. The field is complete
     // once the first byte after its last line has been seen; that byte is
     // not consumed. flag is ignored. Returns the bytes consumed.
-    virtual uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
-    virtual bool IsComplete();
+    uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
+    bool IsComplete() const;
 
-    MIMEParameters& parameters() { return parameters_; }
+    // The parameters; a list is made on first need (a field read without
+    // parameters keeps none).
+    MIMEParameters& parameters();
+    // The first parameter of that name, or null.
+    MIMEParameter* FindParameter(const char* name) const {
+        return parameters_ != nullptr ? parameters_->FindParameter(name) : nullptr;
+    }
     // The name is not null and equals name without regard to case.
-    bool HasName(const char* name) const { return !name_.IsNull() && name_.CompareNoCase(name) == 0; }
+    bool HasName(const char* name) const;
 
 private:
-    HeapString name_;
-    HeapString value_;
-    // The name and the value while they are read; moved into name_ and
-    // value_ once complete.
-    PendingText pendingName_;
-    PendingText pendingValue_;
-    bool nameComplete_ = false;
-    bool valueComplete_ = false;
-    // A line break inside the value has been read; the next byte decides
-    // between a fold and the end of the field.
-    bool lineEnded_ = false;
-    bool isReceived_ = false;  // the value keeps its semicolons
-    MIMEParameters parameters_;
+    // The state of a field while it is read; it goes once the field is
+    // complete, leaving the name and value in one block.
+    struct Reader;
+    // Reading has ended: the name and value move into text_.
+    void Finish();
+    bool ParametersComplete() const;
+
+    // The name (first) and the value (second); the owner's bit kParsed
+    // marks a field read to its end.
+    static constexpr uint8_t kParsed = 1;
+    TextPair text_;
+    std::unique_ptr<MIMEParameters> parameters_;
+    std::unique_ptr<Reader> reader_;
 };
 
 }  // namespace qvmime

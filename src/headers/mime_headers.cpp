@@ -11,8 +11,7 @@ constexpr uint32_t kEventHeadersComplete = 134;
 }  // namespace
 
 MIMEHeaders::~MIMEHeaders() {
-    for (Node* node = head(); node != nullptr; node = node->next) delete static_cast<MIMEField*>(node->element);
-    ReleaseNodes();
+    for (MIMEField* field : fields_) delete field;
     delete current_;
 }
 
@@ -46,10 +45,7 @@ uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag)
             used += consumed;
             counted += consumed;
             if (current_->IsComplete()) {
-                // A field just made cannot be on the list already, so the
-                // duplicate walk of Add is skipped: parsing stays linear.
-                platform::LockHolder holder(lock());
-                AppendNode(current_);
+                fields_.push_back(current_);
                 current_ = nullptr;
             }
         }
@@ -59,7 +55,6 @@ uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag)
 }
 
 uint32_t MIMEHeaders::Write(MIMELibOutputStream* stream) {
-    platform::LockHolder holder(lock());
     uint32_t total = count();
     log::Number(log::kTrace, kEventWriteHeaders, total);
     for (uint32_t index = 0; index < total; ++index) {
@@ -74,10 +69,9 @@ uint32_t MIMEHeaders::Write(MIMELibOutputStream* stream) {
 
 MIMEField* MIMEHeaders::CreateField(const char* name) {
     if (name == nullptr) return nullptr;
-    platform::LockHolder holder(lock());
     auto* field = new MIMEField(name);
     try {
-        AppendNode(field);
+        fields_.push_back(field);
     } catch (...) {
         delete field;
         throw;
@@ -85,11 +79,9 @@ MIMEField* MIMEHeaders::CreateField(const char* name) {
     return field;
 }
 
-MIMEField* MIMEHeaders::FindField(const char* name) {
-    if (head() == nullptr || name == nullptr) return nullptr;
-    platform::LockHolder holder(lock());
-    for (Node* node = head(); node != nullptr; node = node->next) {
-        auto* field = static_cast<MIMEField*>(node->element);
+MIMEField* MIMEHeaders::FindField(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (MIMEField* field : fields_) {
         if (field->HasName(name)) return field;
     }
     return nullptr;

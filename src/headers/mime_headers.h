@@ -3,17 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "headers/mime_field.h"
-#include "base/object_list.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {
 
-class MIMEHeaders : public ObjectList {
+class MIMEHeaders {
 public:
     MIMEHeaders() = default;
-    ~MIMEHeaders() override;
+    ~MIMEHeaders();
+    MIMEHeaders(const MIMEHeaders&) = delete;
+    MIMEHeaders& operator=(const MIMEHeaders&) = delete;
+
+    uint32_t count() const { return static_cast<uint32_t>(fields_.size()); }
 
     // Feeds the next piece of the header block (cut at any byte). Returns the
     // bytes consumed by fields: the CR LF (or LF) of the empty line, a CR
@@ -38,10 +42,13 @@ public:
     MIMEField* CreateField(const char* name);
     // The first field whose name equals name without regard to case, or null
     // (also for a null name).
-    MIMEField* FindField(const char* name);
-    MIMEField* GetAt(uint32_t index) { return static_cast<MIMEField*>(ObjectList::GetAt(index)); }
+    MIMEField* FindField(const char* name) const;
+    // The field at a zero-based index, or null.
+    MIMEField* GetAt(uint32_t index) const { return index < fields_.size() ? fields_[index] : nullptr; }
 
 private:
+    // Owned; a plain array, which costs eight bytes a field.
+    std::vector<MIMEField*> fields_;
     bool complete_ = false;
     uint32_t lastPassed_ = 0;
     MIMEField* current_ = nullptr;  // being parsed, not on the list

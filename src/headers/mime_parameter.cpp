@@ -77,70 +77,124 @@ std::string PercentEncodedExtended(const char* text) {
 
 }  // namespace
 
-MIMEParameter::MIMEParameter(const char* name) : name_(name), nameComplete_(true), valueComplete_(true) {}
+struct MIMEParameter::Reader {
+    HeapString name;
+    HeapString value;
+    HeapString charset;
+    HeapString language;
+    // The name and the value while they are read; moved into name and
+    // value once complete.
+    PendingText pendingName;
+    PendingText pendingValue;
+    bool nameComplete = false;
+    bool valueComplete = false;
+    bool nameOnly = false;
+    // A line break has been read; the next byte decides between a fold and
+    // the end of the field.
+    bool lineEnded = false;
+    // Where the value being read stands in double quotes.
+    QuoteState quotes;
+    // Complete, though memory was short for moving the texts out.
+    bool done = false;
+};
 
-const char* MIMEParameter::GetName() { return name_.text(); }
-const char* MIMEParameter::GetValue() { return value_.text(); }
-const char* MIMEParameter::GetCharset() { return charset_.text(); }
-const char* MIMEParameter::GetLanguage() { return language_.text(); }
+MIMEParameter::MIMEParameter() : reader_(std::make_unique<Reader>()) {}
+
+MIMEParameter::MIMEParameter(const char* name) { text_.Set(name, nullptr, 0); }
+
+MIMEParameter::~MIMEParameter() = default;
+
+bool MIMEParameter::IsComplete() const { return reader_ == nullptr || reader_->done; }
+
+const char* MIMEParameter::GetName() const { return reader_ != nullptr ? reader_->name.text() : text_.first(); }
+const char* MIMEParameter::GetValue() const { return reader_ != nullptr ? reader_->value.text() : text_.second(); }
+const char* MIMEParameter::GetCharset() const {
+    return reader_ != nullptr ? reader_->charset.text() : labels_.first();
+}
+const char* MIMEParameter::GetLanguage() const {
+    return reader_ != nullptr ? reader_->language.text() : labels_.second();
+}
 
 bool MIMEParameter::SetValue(const char* text) {
     if (text == nullptr) return false;
     bool quoted = text[0] == '"';
     // A copy first: text may point into the current value.
     HeapString copy(quoted ? text + 1 : text);
-    value_ = copy;
-    nameOnly_ = false;
-    uint32_t length = value_.GetLength();
-    if (quoted && length > 0 && value_.text()[length - 1] == '"') value_.mutable_text()[length - 1] = '\0';
+    uint32_t length = copy.GetLength();
+    if (quoted && length > 0 && copy.text()[length - 1] == '"') copy.mutable_text()[length - 1] = '\0';
+    if (reader_ != nullptr) {
+        reader_->value = copy;
+        reader_->nameOnly = false;
+        return true;
+    }
+    text_.Set(text_.first(), copy.text(), static_cast<uint8_t>(text_.bits() & ~kNameOnly));
     return true;
 }
 
 bool MIMEParameter::SetCharset(const char* text) {
     if (text == nullptr) return false;
-    HeapString copy(text);
-    charset_ = copy;
+    if (reader_ != nullptr) {
+        HeapString copy(text);
+        reader_->charset = copy;
+        return true;
+    }
+    labels_.SetFirst(text);
     return true;
 }
 
 bool MIMEParameter::SetLanguage(const char* text) {
     if (text == nullptr) return false;
-    HeapString copy(text);
-    language_ = copy;
+    if (reader_ != nullptr) {
+        HeapString copy(text);
+        reader_->language = copy;
+        return true;
+    }
+    labels_.SetSecond(text);
     return true;
 }
 
-bool MIMEParameter::IsComplete() { return nameComplete_ && valueComplete_; }
+namespace {
+
+bool IsEmptyText(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+}  // namespace
+
+bool MIMEParameter::IsExtended() const { return !IsEmptyText(GetCharset()) || !IsEmptyText(GetLanguage()); }
 
 bool MIMEParameter::NeedsQuotes() const {
-    return !value_.IsEmpty() && std::strpbrk(value_.text(), kQuotedCharacters) != nullptr;
+    const char* value = GetValue();
+    return !IsEmptyText(value) && std::strpbrk(value, kQuotedCharacters) != nullptr;
 }
 
 uint32_t MIMEParameter::Write(MIMELibOutputStream* stream) {
-    log::Text(log::kDetail, kEventWriteParameter, TextOrEmpty(name_.text()));
+    const char* name = GetName();
+    const char* value = GetValue();
+    const char* charset = GetCharset();
+    const char* language = GetLanguage();
+    log::Text(log::kDetail, kEventWriteParameter, TextOrEmpty(name));
     // A name that ends in "*" is written as it is, in the extended form:
     // charset'language' first unless it is a section after the first, then
     // the value percent-encoded. Other names get "*=" and charset'language'
     // when they have either.
-    uint32_t nameLength = name_.GetLength();
-    bool starred = nameLength > 0 && name_.text()[nameLength - 1] == '*';
-    bool labels = starred ? SectionOfExtended(name_.text(), nameLength) != Section::kLater : IsExtended();
+    auto nameLength = static_cast<uint32_t>(name != nullptr ? std::strlen(name) : 0);
+    bool starred = nameLength > 0 && name[nameLength - 1] == '*';
+    bool labels = starred ? SectionOfExtended(name, nameLength) != Section::kLater : IsExtended();
     bool quotes = !starred && NeedsQuotes();
     uint32_t code = WriteRawText(stream, ";\r\n\t");
-    if (code == 0) code = WriteRawText(stream, name_.text());
-    if (nameOnly_) return code;
+    if (code == 0) code = WriteRawText(stream, name);
+    if (nameOnly()) return code;
     if (code == 0) code = WriteRawText(stream, labels && !starred ? "*=" : "=");
     if (labels) {
-        if (code == 0 && !charset_.IsEmpty()) code = WriteHeaderText(stream, charset_.text());
+        if (code == 0 && !IsEmptyText(charset)) code = WriteHeaderText(stream, charset);
         if (code == 0) code = WriteRawText(stream, "'");
-        if (code == 0 && !language_.IsEmpty()) code = WriteHeaderText(stream, language_.text());
+        if (code == 0 && !IsEmptyText(language)) code = WriteHeaderText(stream, language);
         if (code == 0) code = WriteRawText(stream, "'");
     }
     if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     if (code != 0) return code;
-    log::Text(log::kValues, kEventWriteParameterValue, TextOrEmpty(value_.text()));
-    if (starred) return WriteRawText(stream, PercentEncodedExtended(TextOrEmpty(value_.text())).c_str());
-    code = quotes ? WriteHeaderText(stream, EscapedForQuotes(value_.text()).c_str()) : WriteHeaderText(stream, value_.text());
+    log::Text(log::kValues, kEventWriteParameterValue, TextOrEmpty(value));
+    if (starred) return WriteRawText(stream, PercentEncodedExtended(TextOrEmpty(value)).c_str());
+    code = quotes ? WriteHeaderText(stream, EscapedForQuotes(value).c_str()) : WriteHeaderText(stream, value);
     if (code == 0 && quotes) code = WriteRawText(stream, "\"");
     return code;
 }
@@ -164,63 +218,84 @@ void TrimSemicolonsAndWhiteSpace(HeapString& text) {
 
 uint32_t MIMEParameter::Parse(const uint8_t* data, uint32_t length, bool* listEnded) {
     if (IsComplete()) return 0;
+    Reader& r = *reader_;
     uint32_t used = 0;
     // The name, up to "=". A line break that is not a fold ends the field,
     // and with it this parameter, which has no "=": its text (prose after a
     // ";" in a Subject, say) is kept as a name alone, so that no text of the
     // field is lost; nothing but white space is dropped.
-    if (!nameComplete_) {
+    if (!r.nameComplete) {
         if (length == 0) return 0;
-        FoldedTextEnd end = ReadFoldedText(data, length, used, '=', FoldRule::kJoin, pendingName_, lineEnded_);
+        FoldedTextEnd end = ReadFoldedText(data, length, used, '=', FoldRule::kJoin, r.pendingName, r.lineEnded);
         if (end == FoldedTextEnd::kNeedMore) return used;
         if (end == FoldedTextEnd::kFieldEnd) {
             *listEnded = true;
-            pendingName_.MoveTo(name_);
-            TrimSemicolonsAndWhiteSpace(name_);
-            if (!name_.IsEmpty()) {
-                nameComplete_ = true;
-                valueComplete_ = true;
-                nameOnly_ = true;
-                log::Text(log::kDetail, kEventParameterName, TextOrEmpty(name_.text()));
+            r.pendingName.MoveTo(r.name);
+            TrimSemicolonsAndWhiteSpace(r.name);
+            if (!r.name.IsEmpty()) {
+                r.nameComplete = true;
+                r.valueComplete = true;
+                r.nameOnly = true;
+                log::Text(log::kDetail, kEventParameterName, TextOrEmpty(r.name.text()));
+                Pack();
             }
             return used;
         }
-        pendingName_.MoveTo(name_);
-        nameComplete_ = true;
-        log::Text(log::kDetail, kEventParameterName, TextOrEmpty(name_.text()));
+        r.pendingName.MoveTo(r.name);
+        r.nameComplete = true;
+        log::Text(log::kDetail, kEventParameterName, TextOrEmpty(r.name.text()));
     }
     // The value, up to a ";" outside double quotes or the end of its
     // unfolded line; the quotes and escapes go when it is complete.
     FoldedTextEnd end =
-        ReadFoldedText(data, length, used, ';', FoldRule::kKeepWhiteSpace, pendingValue_, lineEnded_, &quotes_);
+        ReadFoldedText(data, length, used, ';', FoldRule::kKeepWhiteSpace, r.pendingValue, r.lineEnded, &r.quotes);
     if (end == FoldedTextEnd::kNeedMore) return used;
     if (end == FoldedTextEnd::kFieldEnd) *listEnded = true;
-    pendingValue_.MoveTo(value_);
-    valueComplete_ = true;
+    r.pendingValue.MoveTo(r.value);
+    r.valueComplete = true;
     Complete();
     return used;
 }
 
 void MIMEParameter::Complete() {
+    CompleteTexts(*reader_);
+    Pack();
+}
+
+void MIMEParameter::Pack() {
+    Reader& r = *reader_;
+    // Memory short: the texts stay with the reader, complete all the same.
+    if (!text_.Set(r.name.text(), r.value.text(), r.nameOnly ? kNameOnly : 0)) {
+        r.done = true;
+        return;
+    }
+    if (!(r.charset.IsNull() && r.language.IsNull()) && !labels_.Set(r.charset.text(), r.language.text(), 0)) {
+        r.done = true;
+        return;
+    }
+    reader_.reset();
+}
+
+void MIMEParameter::CompleteTexts(Reader& r) {
     // White space between the name and "=" is no part of the name.
-    name_.Trim();
+    r.name.Trim();
     // The extended form: an unnumbered name loses its "*" and keeps the
     // character set and language apart; a numbered section keeps the "*",
     // so that it stays apart from a plain section of the same number, and
     // only the first section has a character set and language.
-    uint32_t nameLength = name_.GetLength();
-    if (nameLength > 0 && name_.text()[nameLength - 1] == '*') {
-        Section section = SectionOfExtended(name_.text(), nameLength);
-        if (section == Section::kNone) name_.mutable_text()[nameLength - 1] = '\0';
+    uint32_t nameLength = r.name.GetLength();
+    if (nameLength > 0 && r.name.text()[nameLength - 1] == '*') {
+        Section section = SectionOfExtended(r.name.text(), nameLength);
+        if (section == Section::kNone) r.name.mutable_text()[nameLength - 1] = '\0';
         if (section != Section::kLater) {
-            SplitAtApostrophe(value_, charset_);
-            SplitAtApostrophe(value_, language_);
+            SplitAtApostrophe(r.value, r.charset);
+            SplitAtApostrophe(r.value, r.language);
         }
     }
-    if (value_.IsEmpty()) return;
-    value_.Trim();
-    uint32_t length = value_.GetLength();
-    char* text = value_.mutable_text();
+    if (r.value.IsEmpty()) return;
+    r.value.Trim();
+    uint32_t length = r.value.GetLength();
+    char* text = r.value.mutable_text();
     if (length > 0 && text[0] == '"') {
         // Quoted: the text after the opening quote, without a closing quote
         // at the end, and with \" and \\ standing for the character after
@@ -236,7 +311,7 @@ void MIMEParameter::Complete() {
     } else if (length > 0 && text[length - 1] == '"') {
         text[length - 1] = '\0';
     }
-    log::Text(log::kValues, kEventParameterValue, TextOrEmpty(value_.text()));
+    log::Text(log::kValues, kEventParameterValue, TextOrEmpty(r.value.text()));
 }
 
 }  // namespace qvmime

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "headers/header_tokens.h"
 #include "base/heap_string.h"
+#include "base/text_pair.h"
 #include "sinks/output_stream.h"
 
 namespace qvmime {
@@ -14,24 +16,24 @@ namespace qvmime {
 class MIMEParameter {
 public:
     // Parser's parameter: all strings null, nothing read yet.
-    MIMEParameter() = default;
+    MIMEParameter();
     // A parameter made by name: complete from the start, value null.
     explicit MIMEParameter(const char* name);
-    virtual ~MIMEParameter() = default;
+    ~MIMEParameter();
     MIMEParameter(const MIMEParameter&) = delete;
     MIMEParameter& operator=(const MIMEParameter&) = delete;
 
-    virtual const char* GetName();
+    const char* GetName() const;
     // Null text: false, nothing changes. Otherwise stores the text without
     // one leading double quote and, when that quote was there, without one
     // trailing double quote.
-    virtual bool SetValue(const char* text);
-    virtual const char* GetValue();
+    bool SetValue(const char* text);
+    const char* GetValue() const;
     // Null text: false, nothing changes; an empty text clears the component.
-    virtual bool SetCharset(const char* text);
-    virtual const char* GetCharset();
-    virtual bool SetLanguage(const char* text);
-    virtual const char* GetLanguage();
+    bool SetCharset(const char* text);
+    const char* GetCharset() const;
+    bool SetLanguage(const char* text);
+    const char* GetLanguage() const;
     // Writes ";\r\n\t", the name, "=" (or "*=" and charset'language' when
     // the parameter is extended) and the value, in double quotes when
     // NeedsQuotes, and then with a backslash before each " and \ in it, so
@@ -43,7 +45,7 @@ public:
     // character set and language are written so that they cannot end the
     // field (WriteHeaderText). Returns the first non-zero result of the
     // stream, or 0.
-    [[nodiscard]] virtual uint32_t Write(MIMELibOutputStream* stream);
+    [[nodiscard]] uint32_t Write(MIMELibOutputStream* stream);
     // Consumes the text of one parameter, cut at any byte: the name up to
     // "=" (a line break followed by SPACE or TAB folds and goes with that
     // byte; one followed by any other byte ends the field and the unfinished
@@ -59,38 +61,40 @@ public:
     // quote loses it and a closing one, and inside it \" and \\ become " and
     // \ while any other backslash stays; an unquoted value loses a trailing
     // double quote. Returns the bytes consumed.
-    virtual uint32_t Parse(const uint8_t* data, uint32_t length, bool* listEnded);
-    virtual bool IsComplete();
+    uint32_t Parse(const uint8_t* data, uint32_t length, bool* listEnded);
+    bool IsComplete() const;
 
     // True when the value is not empty and holds a space or one of
     // -()<>@,;:\"/[]?=
     bool NeedsQuotes() const;
     // The name is not null and equals name without regard to case.
-    bool HasName(const char* name) const { return !name_.IsNull() && name_.CompareNoCase(name) == 0; }
+    bool HasName(const char* name) const {
+        const char* own = GetName();
+        return own != nullptr && CompareTextNoCase(own, name) == 0;
+    }
     // The charset or the language is not empty.
-    bool IsExtended() const { return !charset_.IsEmpty() || !language_.IsEmpty(); }
+    bool IsExtended() const;
 
 private:
+    // The state of a parameter while it is read; it goes once the parameter
+    // is complete, leaving its texts in two blocks at most.
+    struct Reader;
+    // Trims the texts read and splits off the labels, then packs them.
     void Complete();
-
-    HeapString name_;
-    HeapString value_;
-    HeapString charset_;
-    HeapString language_;
-    // The name and the value while they are read; moved into name_ and
-    // value_ once complete.
-    PendingText pendingName_;
-    PendingText pendingValue_;
-    bool nameComplete_ = false;
-    bool valueComplete_ = false;
+    static void CompleteTexts(Reader& r);
+    // Moves the reader's texts into the blocks; the reader goes.
+    void Pack();
     // Read without "=": text after a ";" that ends the field, kept as a
     // name alone and written back the same way.
-    bool nameOnly_ = false;
-    // A line break has been read; the next byte decides between a fold and
-    // the end of the field.
-    bool lineEnded_ = false;
-    // Where the value being read stands in double quotes.
-    QuoteState quotes_;
+    bool nameOnly() const { return (text_.bits() & kNameOnly) != 0; }
+
+    static constexpr uint8_t kNameOnly = 1;
+    // The name (first) and the value (second), with the bit kNameOnly.
+    TextPair text_;
+    // The character set (first) and the language (second) of the extended
+    // form; nothing is allocated while both are null.
+    TextPair labels_;
+    std::unique_ptr<Reader> reader_;
 };
 
 }  // namespace qvmime

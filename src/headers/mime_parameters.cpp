@@ -10,8 +10,7 @@ constexpr uint32_t kEventParametersEnded = 133;
 }  // namespace
 
 MIMEParameters::~MIMEParameters() {
-    for (Node* node = head(); node != nullptr; node = node->next) delete static_cast<MIMEParameter*>(node->element);
-    ReleaseNodes();
+    for (MIMEParameter* parameter : parameters_) delete parameter;
     delete current_;
 }
 
@@ -23,10 +22,7 @@ uint32_t MIMEParameters::Parse(const uint8_t* data, uint32_t length) {
         bool listEnded = false;
         used += current_->Parse(data + used, length - used, &listEnded);
         if (current_->IsComplete()) {
-            // A parameter just made cannot be on the list already, so the
-            // duplicate walk of Add is skipped: parsing stays linear.
-            platform::LockHolder holder(lock());
-            AppendNode(current_);
+            parameters_.push_back(current_);
             current_ = nullptr;
         }
         if (listEnded) {
@@ -41,7 +37,6 @@ uint32_t MIMEParameters::Parse(const uint8_t* data, uint32_t length) {
 }
 
 uint32_t MIMEParameters::Write(MIMELibOutputStream* stream) {
-    platform::LockHolder holder(lock());
     uint32_t total = count();
     if (total != 0) log::Number(log::kTrace, kEventWriteParameters, total);
     for (uint32_t index = 0; index < total; ++index) {
@@ -53,11 +48,9 @@ uint32_t MIMEParameters::Write(MIMELibOutputStream* stream) {
     return 0;
 }
 
-MIMEParameter* MIMEParameters::FindParameter(const char* name) {
-    if (head() == nullptr || name == nullptr) return nullptr;
-    platform::LockHolder holder(lock());
-    for (Node* node = head(); node != nullptr; node = node->next) {
-        auto* parameter = static_cast<MIMEParameter*>(node->element);
+MIMEParameter* MIMEParameters::FindParameter(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (MIMEParameter* parameter : parameters_) {
         if (parameter->HasName(name)) return parameter;
     }
     return nullptr;
@@ -65,10 +58,9 @@ MIMEParameter* MIMEParameters::FindParameter(const char* name) {
 
 MIMEParameter* MIMEParameters::CreateParameter(const char* name) {
     if (name == nullptr) return nullptr;
-    platform::LockHolder holder(lock());
     auto* parameter = new MIMEParameter(name);
     try {
-        AppendNode(parameter);
+        parameters_.push_back(parameter);
     } catch (...) {
         delete parameter;
         throw;

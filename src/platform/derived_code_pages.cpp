@@ -4,14 +4,12 @@
 #include <new>
 #include <string>
 
+#include "base/result_codes.h"
+
 namespace qvmime::platform {
 namespace {
 
 using WideText = std::basic_string<WideChar>;
-
-constexpr uint32_t kErrorInvalidParameter = 87;
-constexpr uint32_t kErrorNotEnoughMemory = 8;
-constexpr uint32_t kErrorInsufficientBuffer = 122;
 
 constexpr uint32_t kShiftJis = 932;
 constexpr uint32_t kGbk = 936;
@@ -93,12 +91,13 @@ public:
     void Flush() {
         if (pending_.empty()) return;
         const int length = static_cast<int>(pending_.size());
-        const int units = MultiByteToWide(base_, pending_.data(), length, nullptr, 0);
-        if (units > 0) {
+        int units = 0;
+        if (MultiByteToWide(base_, pending_.data(), length, nullptr, 0, &units) == 0) {
             const size_t at = out_.size();
             out_.resize(at + static_cast<size_t>(units));
-            const int written = MultiByteToWide(base_, pending_.data(), length, out_.data() + at, units);
-            out_.resize(at + static_cast<size_t>(written > 0 ? written : 0));
+            int written = 0;
+            if (MultiByteToWide(base_, pending_.data(), length, out_.data() + at, units, &written) != 0) written = 0;
+            out_.resize(at + static_cast<size_t>(written));
         }
         pending_.clear();
     }
@@ -404,12 +403,11 @@ void Rewrite(uint32_t codePage, const unsigned char* s, size_t n, Rewriter& out)
     out.Flush();
 }
 
-int Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+uint32_t Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits, int* units) {
     const DerivedCodePage* derived = FindDerivedCodePage(codePage);
     if (derived == nullptr || src == nullptr || srcLength == 0 || srcLength < -1 || dstUnits < 0 ||
         (dstUnits > 0 && dst == nullptr)) {
-        SetLastErrorValue(kErrorInvalidParameter);
-        return 0;
+        return codes::kInvalidParameter;
     }
     const bool terminated = srcLength == -1;
     const size_t n = terminated ? std::strlen(src) : static_cast<size_t>(srcLength);
@@ -417,18 +415,15 @@ int Convert(uint32_t codePage, const char* src, int srcLength, WideChar* dst, in
     Rewriter rewriter(derived->base, text);
     Rewrite(codePage, reinterpret_cast<const unsigned char*>(src), n, rewriter);
     if (terminated) text.push_back(0);
-    if (text.size() > static_cast<size_t>(INT32_MAX)) {
-        SetLastErrorValue(kErrorInvalidParameter);
-        return 0;
-    }
+    // Nothing converted is a failure, as a count of 0 is.
+    if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX)) return codes::kInvalidParameter;
     const int size = static_cast<int>(text.size());
-    if (dstUnits == 0) return size;
-    if (size > dstUnits) {
-        SetLastErrorValue(kErrorInsufficientBuffer);
-        return 0;
+    if (dstUnits != 0) {
+        if (size > dstUnits) return codes::kInsufficientBuffer;
+        std::memcpy(dst, text.data(), text.size() * sizeof(WideChar));
     }
-    std::memcpy(dst, text.data(), text.size() * sizeof(WideChar));
-    return size;
+    *units = size;
+    return 0;
 }
 
 }  // namespace
@@ -442,12 +437,12 @@ const DerivedCodePage* FindDerivedCodePage(uint32_t codePage) {
 
 // The rewriting works on standard strings, which may throw; like the
 // system's conversions it reports a failure instead.
-int DerivedMultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+uint32_t DerivedMultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits,
+                                int* units) {
     try {
-        return Convert(codePage, src, srcLength, dst, dstUnits);
+        return Convert(codePage, src, srcLength, dst, dstUnits, units);
     } catch (const std::bad_alloc&) {
-        SetLastErrorValue(kErrorNotEnoughMemory);
-        return 0;
+        return codes::kNotEnoughMemory;
     }
 }
 

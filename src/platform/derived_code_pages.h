@@ -36,9 +36,10 @@ const DerivedCodePage* FindDerivedCodePage(uint32_t codePage);
 // MultiByteToWide for a code page that FindDerivedCodePage knows, through the
 // base code page's own conversion, with the same contract: srcLength -1 for
 // a terminated text (its result ends in one terminator), dstUnits 0 asks for
-// the size, a too small output fails with 122 and an unknown code page or a
-// bad argument with 87. A byte sequence the form does not allow becomes
+// the size, 0 or the code returned (a too small output fails with 122, an
+// unknown code page or a bad argument with 87). A byte sequence the form does not allow becomes
 // U+FFFD.
-int DerivedMultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits);
+[[nodiscard]] uint32_t DerivedMultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst,
+                                              int dstUnits, int* units);
 
 }  // namespace qvmime::platform

@@ -2,6 +2,11 @@
 // narrow interface. win32/ calls the real Windows services; posix/ stands in
 // for them on Linux with the same results and the same error codes. No other
 // folder includes <windows.h> or a POSIX header.
+//
+// Every service leaves the calling thread's last-error value as it was: one
+// that can fail returns its code (a code of base/result_codes.h, 0 for
+// success) and the compiler keeps callers from ignoring it. Only the exports
+// set the value, from the codes they are given.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +35,7 @@ constexpr WideChar kPathSeparator = u'/';
 // 260 characters and its NUL).
 constexpr uint32_t kPathBufferUnits = 261;
 
-// ---- Last-error value of the calling thread ----
+// ---- Last-error value of the calling thread (for the exports alone) ----
 uint32_t GetLastErrorValue();
 void SetLastErrorValue(uint32_t code);
 
@@ -58,11 +63,16 @@ constexpr uint32_t kAnsiCodePage = 0;  // CP_ACP; UTF-8 on Linux
 
 // Converts 8-bit text in a code page to UTF-16. srcLength -1 means the text
 // is NUL-terminated and the terminator is converted too. dstUnits 0 asks for
-// the size. Returns the units written (or needed), 0 on failure (unknown
-// code page, output too small). Invalid input becomes U+FFFD.
-int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits);
-// The reverse; unrepresentable characters become "?".
-int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes);
+// the size. Returns 0 with the units written (or needed) in *units, or the
+// code of the failure: 87 for an unknown code page or a bad argument, 122
+// when the output is too small, 8 without memory. Invalid input becomes
+// U+FFFD.
+[[nodiscard]] uint32_t MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits,
+                                       int* units);
+// The reverse, with the bytes written (or needed) in *bytes; unrepresentable
+// characters become "?".
+[[nodiscard]] uint32_t WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes,
+                                       int* bytes);
 // Whether the two conversions above accept the code page.
 bool IsKnownCodePage(uint32_t codePage);
 
@@ -124,8 +134,10 @@ public:
     ~FolderListing();
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
-    bool Open(const WideChar* folder);
-    // Fills name (NUL-terminated, at most 260 units) and attributes; false at the end.
+    // Returns 0 or the code (3 when the folder is missing, ...).
+    [[nodiscard]] uint32_t Open(const WideChar* folder);
+    // Fills name (NUL-terminated, at most 260 units) and attributes; false at
+    // the end (or where the listing cannot go on).
     bool Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes);
 private:
     void* state_;

@@ -146,7 +146,7 @@ bool DeleteFolderTree(const WideChar* givenPath) {
         return ((own & platform::kAttributeDirectory) != 0 ? platform::RemoveFolder(path) : platform::RemoveFile(path)) == 0;
     }
     platform::FolderListing listing;
-    if (listing.Open(path)) {
+    if (listing.Open(path) == 0) {
         WideChar name[platform::kPathBufferUnits];
         uint32_t attributes = 0;
         while (listing.Next(name, platform::kPathBufferUnits, &attributes)) {

@@ -66,20 +66,20 @@ uint32_t Search(const WideChar* folder, bool withExtension, WideHeapString& path
     if (folder == nullptr || folder[0] == 0) return codes::kPathNotFound;
     WideChar candidate[platform::kPathBufferUnits];
     const uint32_t fixed = gFixedFirst.load(std::memory_order_relaxed);
-    for (uint32_t run = 0; run < kRuns; ++run) {
-        const uint32_t start = run == 0 && fixed != 0 ? fixed - 1 : RandomNumber();
-        for (uint32_t i = 0; i < kRunLength; ++i) {
-            const uint32_t number = (start + i) % kHighestNumber + 1;
-            if (!BuildName(folder, number, withExtension, candidate)) return codes::kFilenameTooLong;
-            const uint32_t code = create(candidate);
-            if (code == 0) {
-                path.Assign(candidate);
-                if (!path.IsEmpty()) return 0;
-                undo(candidate);
-                return codes::kNotEnoughMemory;
-            }
-            if (code != codes::kFileExists && code != codes::kAlreadyExists) return code;
+    for (uint32_t attempt = 0; attempt < kTries; ++attempt) {
+        // Each try is a number of its own: names planted as one block of
+        // numbers cost a try each, not a whole run of tries.
+        const uint32_t zeroBased = fixed != 0 && attempt < kFixedRunLength ? fixed - 1 + attempt : RandomNumber();
+        const uint32_t number = zeroBased % kHighestNumber + 1;
+        if (!BuildName(folder, number, withExtension, candidate)) return codes::kFilenameTooLong;
+        const uint32_t code = create(candidate);
+        if (code == 0) {
+            path.Assign(candidate);
+            if (!path.IsEmpty()) return 0;
+            undo(candidate);
+            return codes::kNotEnoughMemory;
         }
+        if (code != codes::kFileExists && code != codes::kAlreadyExists) return code;
     }
     return kNoFreeName;
 }

@@ -1,9 +1,9 @@
 // Unique names in a folder: the prefix "qv", one to four upper-case
 // hexadecimal digits and, for files, ".TMP". A folder holds at most 65,535
 // names of each kind. The search costs the same whatever the folder holds:
-// it tries short runs of numbers from random starts, a bounded number of
-// times, so that names planted in a shared folder cannot make it slow, and
-// reports a folder with no free name found as such.
+// it tries a bounded number of numbers, each drawn at random, so that names
+// planted in a shared folder can make it neither slow nor, short of nearly
+// all of them, fail; a folder with no free name found is reported as such.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,11 @@ namespace qvmime::unique_names {
 // No free name was found.
 constexpr uint32_t kNoFreeName = codes::kNoFileName;
 
-// Numbers tried per name: kRuns runs of kRunLength consecutive numbers.
-constexpr uint32_t kRuns = 16;
-constexpr uint32_t kRunLength = 16;
+// Numbers tried per name. With nine tenths of the names taken, a search
+// fails about once in 5 * 10^11; with 99 in 100, once in 13.
+constexpr uint32_t kTries = 256;
+// Tests: the first numbers tried after FixFirstNumber, one after another.
+constexpr uint32_t kFixedRunLength = 16;
 
 // Creates a new file in folder exclusively and keeps it open for writing:
 // *file is its handle and path its path. Returns 0, kNoFreeName when
@@ -34,8 +36,8 @@ constexpr uint32_t kRunLength = 16;
 // Creates a new folder in parent exclusively; the same results.
 [[nodiscard]] uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path);
 
-// Tests: from now on the first run of every search starts at number (1 to
-// 0xFFFF); 0 returns to random starts.
+// Tests: from now on every search first tries kFixedRunLength numbers
+// from number on (1 to 0xFFFF); 0 returns to random numbers only.
 void FixFirstNumber(uint32_t number);
 
 }  // namespace qvmime::unique_names

@@ -35,11 +35,13 @@ public:
 // Appends the NUL-terminated bytes converted from the code page. Returns
 // false, having appended nothing, when the conversion fails.
 bool AppendConverted(uint32_t codePage, const char* bytes, WideText& out) {
-    const int units = platform::MultiByteToWide(codePage, bytes, -1, nullptr, 0);
-    if (units <= 0) return false;
+    int units = 0;
+    if (platform::MultiByteToWide(codePage, bytes, -1, nullptr, 0, &units) != 0 || units <= 0) return false;
     std::vector<WideChar> converted(static_cast<size_t>(units));
-    const int written = platform::MultiByteToWide(codePage, bytes, -1, converted.data(), units);
-    if (written <= 0) return false;
+    int written = 0;
+    if (platform::MultiByteToWide(codePage, bytes, -1, converted.data(), units, &written) != 0 || written <= 0) {
+        return false;
+    }
     // Only what the conversion wrote, up to its terminating zero; a
     // converter that ends without one must not make this read past it.
     const auto end = converted.begin() + std::min(written, units);

@@ -238,7 +238,8 @@ TEST(TemporaryFiles, EachBodyFileIsOpenedOnlyByTheCreateThatMadeIt) {
 
 #ifndef _WIN32
 // A folder in which every body-file name is taken refuses the decode with a
-// code that says so, at once and without writing anything.
+// code that says so, at once and without writing anything; one nearly full
+// still takes bodies.
 TEST(TemporaryFiles, AFolderWithoutFreeNamesFailsTheDecodeWithItsOwnCode) {
     ScratchFolder scratch;
     char name[16];
@@ -256,6 +257,19 @@ TEST(TemporaryFiles, AFolderWithoutFreeNamesFailsTheDecodeWithItsOwnCode) {
         EXPECT_EQ(std::filesystem::file_size(entry.path()), 0u) << entry.path();
     }
     EXPECT_EQ(files, 0xFFFFu);
+
+    // With the highest tenth of the names free again, the others one planted
+    // block, every decode still finds names: the tries are spread over all
+    // numbers, not spent in runs inside the block.
+    for (unsigned number = 0xFFFF - 0xFFFF / 10; number <= 0xFFFF; ++number) {
+        std::snprintf(name, sizeof name, "qv%X.TMP", number);
+        std::filesystem::remove(scratch.path() / name);
+    }
+    for (int decode = 0; decode < 20; ++decode) {
+        Entity more;
+        ASSERT_EQ(QVMIMEDecodeMessageToFile(more, scratch.path().string().c_str()), 1);
+        EXPECT_EQ(QVMIMEDecodeMessageFromBuffer(more, kTwoParts, sizeof kTwoParts - 1), 1) << decode;
+    }
 }
 #endif
 

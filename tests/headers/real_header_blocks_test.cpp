@@ -93,7 +93,7 @@ std::string ValuesByLines(const std::string& text) {
 }
 
 // One line per parsed field: its name or its value.
-std::string ParsedFields(const std::string& text, const char* (MIMEField::*part)()) {
+std::string ParsedFields(const std::string& text, const char* (MIMEField::*part)() const) {
     MIMEHeaders headers;
     headers.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
     std::string lines;

@@ -13,6 +13,8 @@
 #include <objbase.h>
 #endif
 
+#include "support/code_page_calls.h"
+
 namespace qvmime::platform {
 namespace {
 
@@ -78,7 +80,7 @@ TEST(CharsetService, EveryNamedCodePageConverts) {
         uint32_t codePage = 0;
         ASSERT_TRUE(InternetEncodingOfCharset(Wide(name).c_str(), &codePage)) << name;
         WideChar converted[8] = {};
-        const bool plain = MultiByteToWide(codePage, "abc", -1, nullptr, 0) > 0;
+        const bool plain = testing::ToWide(codePage, "abc", -1, nullptr, 0) > 0;
         EXPECT_TRUE(plain || ConvertWithCharsetService(codePage, "abc", 3, converted, 8) == 3) << name << " " << codePage;
     }
 }

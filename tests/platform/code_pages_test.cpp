@@ -5,28 +5,31 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/code_page_calls.h"
 #include "support/wide_text.h"
 
 namespace qvmime::platform {
 namespace {
 
 using testing::Printable;
+using testing::ToNarrow;
+using testing::ToWide;
 using testing::WideText;
 
 constexpr uint32_t kUtf8 = 65001;
 constexpr uint32_t kErrorInsufficientBuffer = 122;
 
 std::string Narrow(uint32_t codePage, const WideText& text) {
-    const int size = WideToMultiByte(codePage, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size = ToNarrow(codePage, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) EXPECT_EQ(WideToMultiByte(codePage, text.data(), static_cast<int>(text.size()), out.data(), size), size);
+    if (size > 0) EXPECT_EQ(ToNarrow(codePage, text.data(), static_cast<int>(text.size()), out.data(), size), size);
     return out;
 }
 
 WideText Widen(uint32_t codePage, const std::string& bytes) {
-    const int size = MultiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    const int size = ToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     WideText out(static_cast<size_t>(size > 0 ? size : 0), 0);
-    if (size > 0) EXPECT_EQ(MultiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), out.data(), size), size);
+    if (size > 0) EXPECT_EQ(ToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), out.data(), size), size);
     return out;
 }
 
@@ -193,11 +196,11 @@ TEST(CodePages, DerivedFormsReplaceWhatTheyDoNotAllow) {
     };
     ExpectDecodes(cases);
     // The size query and the terminator follow the plain conversions.
-    EXPECT_EQ(MultiByteToWide(50220, "\x1B$B-b\x1B(B", -1, nullptr, 0), 2);
+    EXPECT_EQ(ToWide(50220, "\x1B$B-b\x1B(B", -1, nullptr, 0), 2);
     WideChar small[1];
-    SetLastErrorValue(0);
-    EXPECT_EQ(MultiByteToWide(50220, "\x1B$B-b\x1B(B", -1, small, 1), 0);
-    EXPECT_EQ(GetLastErrorValue(), kErrorInsufficientBuffer);
+    uint32_t code = 0;
+    EXPECT_EQ(ToWide(50220, "\x1B$B-b\x1B(B", -1, small, 1, &code), 0);
+    EXPECT_EQ(code, kErrorInsufficientBuffer);
 }
 
 TEST(CodePages, AnsiCodePageRoundTripsAscii) {
@@ -206,12 +209,12 @@ TEST(CodePages, AnsiCodePageRoundTripsAscii) {
 }
 
 TEST(CodePages, SizeQueryCountsTheTerminatorOfATerminatedText) {
-    EXPECT_EQ(MultiByteToWide(kUtf8, "abc", -1, nullptr, 0), 4);
-    EXPECT_EQ(WideToMultiByte(kUtf8, QV_W("\u20AC"), -1, nullptr, 0), 4);
-    EXPECT_EQ(MultiByteToWide(kUtf8, "abc", 3, nullptr, 0), 3);
+    EXPECT_EQ(ToWide(kUtf8, "abc", -1, nullptr, 0), 4);
+    EXPECT_EQ(ToNarrow(kUtf8, QV_W("\u20AC"), -1, nullptr, 0), 4);
+    EXPECT_EQ(ToWide(kUtf8, "abc", 3, nullptr, 0), 3);
 
     WideChar out[4] = {1, 1, 1, 1};
-    EXPECT_EQ(MultiByteToWide(kUtf8, "abc", -1, out, 4), 4);
+    EXPECT_EQ(ToWide(kUtf8, "abc", -1, out, 4), 4);
     EXPECT_EQ(out[3], 0);
 }
 
@@ -229,10 +232,10 @@ TEST(CodePages, TerminatedTextEndsInOneTerminatorInEveryCodePage) {
         SCOPED_TRACE(c.bytes);
         if (!IsKnownCodePage(c.codePage)) continue;  // Wine lacks a few code pages
         const WideText expected = WideText(c.text) + WideText(1, 0);
-        const int size = MultiByteToWide(c.codePage, c.bytes, -1, nullptr, 0);
+        const int size = ToWide(c.codePage, c.bytes, -1, nullptr, 0);
         ASSERT_EQ(size, static_cast<int>(expected.size()));
         WideText out(expected.size(), 1);
-        ASSERT_EQ(MultiByteToWide(c.codePage, c.bytes, -1, out.data(), size), size);
+        ASSERT_EQ(ToWide(c.codePage, c.bytes, -1, out.data(), size), size);
         EXPECT_EQ(Printable(out.c_str()), Printable(c.text));
         EXPECT_EQ(out.back(), 0);
     }
@@ -240,23 +243,23 @@ TEST(CodePages, TerminatedTextEndsInOneTerminatorInEveryCodePage) {
 
 TEST(CodePages, TooSmallOutputFailsWith122) {
     WideChar wide[3];
-    SetLastErrorValue(0);
-    EXPECT_EQ(MultiByteToWide(kUtf8, "abc", -1, wide, 3), 0);
-    EXPECT_EQ(GetLastErrorValue(), kErrorInsufficientBuffer);
+    uint32_t code = 0;
+    EXPECT_EQ(ToWide(kUtf8, "abc", -1, wide, 3, &code), 0);
+    EXPECT_EQ(code, kErrorInsufficientBuffer);
     char narrow[2];
-    SetLastErrorValue(0);
-    EXPECT_EQ(WideToMultiByte(kUtf8, QV_W("\u20AC"), -1, narrow, 2), 0);
-    EXPECT_EQ(GetLastErrorValue(), kErrorInsufficientBuffer);
+    code = 0;
+    EXPECT_EQ(ToNarrow(kUtf8, QV_W("\u20AC"), -1, narrow, 2, &code), 0);
+    EXPECT_EQ(code, kErrorInsufficientBuffer);
 }
 
 TEST(CodePages, UnknownCodePageAndEmptyInputFail) {
     WideChar wide[8];
     char narrow[8];
     EXPECT_FALSE(IsKnownCodePage(12345));
-    EXPECT_EQ(MultiByteToWide(12345, "a", -1, wide, 8), 0);
-    EXPECT_EQ(WideToMultiByte(12345, QV_W("a"), -1, narrow, 8), 0);
-    EXPECT_EQ(MultiByteToWide(kUtf8, "a", 0, wide, 8), 0);
-    EXPECT_EQ(MultiByteToWide(kUtf8, nullptr, -1, wide, 8), 0);
+    EXPECT_EQ(ToWide(12345, "a", -1, wide, 8), 0);
+    EXPECT_EQ(ToNarrow(12345, QV_W("a"), -1, narrow, 8), 0);
+    EXPECT_EQ(ToWide(kUtf8, "a", 0, wide, 8), 0);
+    EXPECT_EQ(ToWide(kUtf8, nullptr, -1, wide, 8), 0);
 }
 
 TEST(CodePages, InvalidInputBecomesReplacementCharacter) {

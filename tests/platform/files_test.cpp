@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/code_page_calls.h"
 #include "support/scratch_folder.h"
 
 namespace qvmime::platform {
@@ -17,9 +18,9 @@ constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kFileExists = 80;
 
 std::string NarrowPath(const WideText& path) {
-    const int size = WideToMultiByte(kAnsiCodePage, path.c_str(), -1, nullptr, 0);
+    const int size = testing::ToNarrow(kAnsiCodePage, path.c_str(), -1, nullptr, 0);
     std::string out(static_cast<size_t>(size), '\0');
-    WideToMultiByte(kAnsiCodePage, path.c_str(), -1, out.data(), size);
+    testing::ToNarrow(kAnsiCodePage, path.c_str(), -1, out.data(), size);
     out.pop_back();
     return out;
 }

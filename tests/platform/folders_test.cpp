@@ -110,7 +110,7 @@ TEST(Folders, ListingGivesEveryEntryWithItsAttributes) {
     ASSERT_TRUE(ScratchFolder::WriteFile(scratch.Join(QV_W("a.txt")), "a"));
     ASSERT_EQ(0u, NewFolder(scratch.Join(QV_W("b")).c_str()));
     FolderListing listing;
-    ASSERT_TRUE(listing.Open(scratch.path().c_str()));
+    ASSERT_EQ(0u, listing.Open(scratch.path().c_str()));
     WideChar name[kPathBufferUnits];
     uint32_t attributes = 0;
     std::set<std::string> files, folders;
@@ -121,7 +121,7 @@ TEST(Folders, ListingGivesEveryEntryWithItsAttributes) {
     folders.erase("..");
     EXPECT_EQ(files, std::set<std::string>{"a.txt"});
     EXPECT_EQ(folders, std::set<std::string>{"b"});
-    EXPECT_FALSE(FolderListing().Open(scratch.Join(QV_W("missing")).c_str()));
+    EXPECT_NE(0u, FolderListing().Open(scratch.Join(QV_W("missing")).c_str()));
 }
 
 }  // namespace

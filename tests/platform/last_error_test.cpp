@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/code_page_calls.h"
 #include "support/scratch_folder.h"
 
 namespace qvmime::platform {
@@ -50,7 +51,7 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
              WideChar name[kPathBufferUnits];
              uint32_t attributes = 0;
              int entries = 0;
-             if (listing.Open(folder.c_str())) {
+             if (listing.Open(folder.c_str()) == 0) {
                  while (listing.Next(name, kPathBufferUnits, &attributes)) ++entries;
              }
              return isFolder && RemoveFolder(folder.c_str()) == 0 && entries >= 0;
@@ -69,14 +70,70 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
              char narrow[8];
              void* block = AllocZeroed(16);
              FreeBlock(block);
-             return block != nullptr && MultiByteToWide(kAnsiCodePage, "abc", -1, wide, 8) == 4 &&
-                    WideToMultiByte(kAnsiCodePage, wide, -1, narrow, 8) == 4 && IsKnownCodePage(65001) &&
+             return block != nullptr && testing::ToWide(kAnsiCodePage, "abc", -1, wide, 8) == 4 &&
+                    testing::ToNarrow(kAnsiCodePage, wide, -1, narrow, 8) == 4 && IsKnownCodePage(65001) &&
                     IsReadable(wide, sizeof wide);
          }},
     };
     for (const Case& c : cases) {
         SetLastErrorValue(kMark);
         EXPECT_TRUE(c.call(scratch, existing)) << c.what;
+        EXPECT_EQ(GetLastErrorValue(), kMark) << c.what;
+    }
+}
+
+// A failing service returns its code and leaves the thread's value alone as
+// well: only the exports set it.
+TEST(LastErrorValue, FailingPlatformCallsReturnTheirCodeAndLeaveItAlone) {
+    ScratchFolder scratch;
+    const WideText missing = scratch.Join(QV_W("missing"));
+    const WideText inMissing = missing + kPathSeparator + QV_W("file.txt");
+    struct Case {
+        const char* what;
+        uint32_t code;  // 0: any code but 0 (the two systems differ)
+        uint32_t (*call)(const WideText& missing, const WideText& inMissing);
+    };
+    const Case cases[] = {
+        {"open a missing file", 2,
+         [](const WideText& path, const WideText&) {
+             FileHandle file = kInvalidFile;
+             std::string narrow;
+             for (const WideChar unit : path) narrow.push_back(static_cast<char>(unit));  // ASCII scratch paths
+             return OpenFileForRead(narrow.c_str(), &file);
+         }},
+        {"create a file in a missing folder", 3,
+         [](const WideText&, const WideText& path) {
+             FileHandle file = kInvalidFile;
+             return CreateFileForWrite(path.c_str(), &file);
+         }},
+        {"make a folder in a missing folder", 3, [](const WideText&, const WideText& path) { return NewFolder(path.c_str()); }},
+        {"remove a missing file", 2, [](const WideText& path, const WideText&) { return RemoveFile(path.c_str()); }},
+        {"list a missing folder", 0,
+         [](const WideText& path, const WideText&) {
+             FolderListing listing;
+             return listing.Open(path.c_str());
+         }},
+        {"convert into too small an output", 122,
+         [](const WideText&, const WideText&) {
+             WideChar wide[2];
+             int units = 0;
+             return MultiByteToWide(kAnsiCodePage, "abc", -1, wide, 2, &units);
+         }},
+        {"convert from an unknown code page", 87,
+         [](const WideText&, const WideText&) {
+             char narrow[8];
+             int bytes = 0;
+             return WideToMultiByte(12345, QV_W("a"), -1, narrow, 8, &bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SetLastErrorValue(kMark);
+        const uint32_t code = c.call(missing, inMissing);
+        if (c.code == 0) {
+            EXPECT_NE(code, 0u) << c.what;
+        } else {
+            EXPECT_EQ(code, c.code) << c.what;
+        }
         EXPECT_EQ(GetLastErrorValue(), kMark) << c.what;
     }
 }

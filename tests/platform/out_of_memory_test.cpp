@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/code_page_calls.h"
 
 namespace qvmime::platform {
 namespace {
@@ -28,10 +29,10 @@ TEST(OutOfMemory, ConversionsFailWithACodeInsteadOfThrowing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
         std::vector<WideChar> expected(64);
-        const int units = MultiByteToWide(c.codePage, c.text.c_str(), -1, expected.data(), 64);
+        const int units = testing::ToWide(c.codePage, c.text.c_str(), -1, expected.data(), 64);
         ASSERT_GT(units, 0);
         std::vector<char> back(64);
-        const int bytes = WideToMultiByte(c.codePage, expected.data(), -1, back.data(), 64);
+        const int bytes = testing::ToNarrow(c.codePage, expected.data(), -1, back.data(), 64);
         ASSERT_EQ(std::string(back.data()), c.text);
         for (long n = 0;; ++n) {
             std::vector<WideChar> wide(64);
@@ -39,10 +40,11 @@ TEST(OutOfMemory, ConversionsFailWithACodeInsteadOfThrowing) {
             int wideResult = 0;
             int narrowResult = 0;
             gAllocationsBeforeFailure = n;
-            EXPECT_NO_THROW(wideResult = MultiByteToWide(c.codePage, c.text.c_str(), -1, wide.data(), 64));
-            const uint32_t wideCode = GetLastErrorValue();
-            EXPECT_NO_THROW(narrowResult = WideToMultiByte(c.codePage, expected.data(), -1, narrow.data(), 64));
-            const uint32_t narrowCode = GetLastErrorValue();
+            uint32_t wideCode = 0;
+            uint32_t narrowCode = 0;
+            EXPECT_NO_THROW(wideResult = testing::ToWide(c.codePage, c.text.c_str(), -1, wide.data(), 64, &wideCode));
+            EXPECT_NO_THROW(narrowResult =
+                                testing::ToNarrow(c.codePage, expected.data(), -1, narrow.data(), 64, &narrowCode));
             const bool reached = gAllocationsBeforeFailure.load() == 0;
             gAllocationsBeforeFailure = -1;
             if (wideResult == 0) EXPECT_EQ(wideCode, kNotEnoughMemory);

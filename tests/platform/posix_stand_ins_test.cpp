@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/unique_numbers.h"
+#include "support/code_page_calls.h"
 #include "support/scratch_folder.h"
 
 namespace qvmime::platform {
@@ -27,7 +28,7 @@ constexpr WideChar kPrefix[] = {'q', 'v', 0};
 
 std::string Utf8(const WideText& text) {
     std::string out(text.size() * 3 + 1, '\0');
-    const int n = WideToMultiByte(kAnsiCodePage, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    const int n = testing::ToNarrow(kAnsiCodePage, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
     out.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
     return out;
 }

@@ -10,6 +10,7 @@
 #include "sinks/buffer_output_stream.h"
 #include "sinks/file_output_stream.h"
 #include "sinks/stream_output_stream.h"
+#include "support/code_page_calls.h"
 #include "support/scratch_folder.h"
 
 namespace qvmime {
@@ -21,9 +22,9 @@ using testing::WideText;
 const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
 std::string ReadFile(const WideText& path) {
-    const int size = platform::WideToMultiByte(platform::kAnsiCodePage, path.c_str(), -1, nullptr, 0);
+    const int size = testing::ToNarrow(platform::kAnsiCodePage, path.c_str(), -1, nullptr, 0);
     std::string narrow(static_cast<size_t>(size), '\0');
-    platform::WideToMultiByte(platform::kAnsiCodePage, path.c_str(), -1, narrow.data(), size);
+    testing::ToNarrow(platform::kAnsiCodePage, path.c_str(), -1, narrow.data(), size);
     platform::FileHandle file = platform::kInvalidFile;
     if (platform::OpenFileForRead(narrow.c_str(), &file) != 0) return "(cannot open)";
     std::string content;

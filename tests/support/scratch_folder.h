@@ -66,7 +66,7 @@ public:
             platform::FolderListing listing;
             WideChar name[platform::kPathBufferUnits];
             uint32_t entryAttributes = 0;
-            if (listing.Open(path.c_str())) {
+            if (listing.Open(path.c_str()) == 0) {
                 while (listing.Next(name, platform::kPathBufferUnits, &entryAttributes)) {
                     const WideText entry(name);
                     if (entry == QV_W(".") || entry == QV_W("..")) continue;

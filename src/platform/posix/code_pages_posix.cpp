@@ -16,9 +16,9 @@
 #include <new>
 #include <string>
 
+#include "base/result_codes.h"
 #include "platform/derived_code_pages.h"
 #include "platform/platform.h"
-#include "platform/posix/error_codes.h"
 #include "qvcommon/utf16_to_utf8.h"
 
 namespace qvmime::platform {
@@ -372,38 +372,31 @@ bool IconvFromWide(const char* name, const char16_t* s, size_t n, std::string& o
     return true;
 }
 
+// Hands the result over as the Windows calls do: its size when asked for
+// it, else the whole of it or, when it does not fit, nothing. A conversion
+// that yields nothing fails, as a count of 0 does there.
 template <typename Unit, typename Text>
-int Deliver(const Text& result, Unit* dst, int dstUnits) {
-    if (result.size() > static_cast<size_t>(INT_MAX)) {
-        SetLastErrorValue(posix::kErrorInvalidParameter);
-        return 0;
-    }
+uint32_t Deliver(const Text& result, Unit* dst, int dstUnits, int* units) {
+    if (result.empty() || result.size() > static_cast<size_t>(INT_MAX)) return codes::kInvalidParameter;
     const int size = static_cast<int>(result.size());
-    if (dstUnits == 0) return size;
-    if (size > dstUnits) {
-        SetLastErrorValue(posix::kErrorInsufficientBuffer);
-        return 0;
+    if (dstUnits != 0) {
+        if (size > dstUnits) return codes::kInsufficientBuffer;
+        std::memcpy(dst, result.data(), result.size() * sizeof(Unit));
     }
-    std::memcpy(dst, result.data(), result.size() * sizeof(Unit));
-    return size;
+    *units = size;
+    return 0;
 }
 
 bool BadArguments(const void* src, int srcLength, const void* dst, int dstUnits) {
-    if (src == nullptr || srcLength == 0 || srcLength < -1 || dstUnits < 0 || (dstUnits > 0 && dst == nullptr)) {
-        SetLastErrorValue(posix::kErrorInvalidParameter);
-        return true;
-    }
-    return false;
+    return src == nullptr || srcLength == 0 || srcLength < -1 || dstUnits < 0 || (dstUnits > 0 && dst == nullptr);
 }
 
-}  // namespace
-
-bool IsKnownCodePage(uint32_t codePage) { return IsUtf8(codePage) || IconvName(codePage) != nullptr; }
-
-static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+uint32_t ConvertToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits, int* units) {
     const DerivedCodePage* derived = FindDerivedCodePage(codePage);
-    if (derived != nullptr && derived->whole) return DerivedMultiByteToWide(codePage, src, srcLength, dst, dstUnits);
-    if (BadArguments(src, srcLength, dst, dstUnits)) return 0;
+    if (derived != nullptr && derived->whole) {
+        return DerivedMultiByteToWide(codePage, src, srcLength, dst, dstUnits, units);
+    }
+    if (BadArguments(src, srcLength, dst, dstUnits)) return codes::kInvalidParameter;
     // A terminated text ends in exactly one terminator. It is added here, not
     // converted: some converters (UTF-7) take a NUL for an invalid byte.
     const bool terminated = srcLength == -1;
@@ -411,18 +404,15 @@ static int ConvertToWide(uint32_t codePage, const char* src, int srcLength, Wide
     std::u16string result;
     if (IsUtf8(codePage)) {
         DecodeUtf8(reinterpret_cast<const unsigned char*>(src), n, result);
-    } else {
-        if (IconvName(codePage) == nullptr || !IconvToWide(codePage, src, n, result)) {
-            SetLastErrorValue(posix::kErrorInvalidParameter);
-            return 0;
-        }
+    } else if (IconvName(codePage) == nullptr || !IconvToWide(codePage, src, n, result)) {
+        return codes::kInvalidParameter;
     }
     if (terminated) result.push_back(u'\0');
-    return Deliver(result, dst, dstUnits);
+    return Deliver(result, dst, dstUnits, units);
 }
 
-static int ConvertFromWide(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes) {
-    if (BadArguments(src, srcLength, dst, dstBytes)) return 0;
+uint32_t ConvertFromWide(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes, int* bytes) {
+    if (BadArguments(src, srcLength, dst, dstBytes)) return codes::kInvalidParameter;
     size_t n = static_cast<size_t>(srcLength);
     if (srcLength == -1) {
         n = 0;
@@ -434,32 +424,31 @@ static int ConvertFromWide(uint32_t codePage, const WideChar* src, int srcLength
         qvcommon::AppendUtf16AsUtf8(src, n, result);
     } else {
         const char* name = IconvName(codePage);
-        if (name == nullptr || !IconvFromWide(name, src, n, result)) {
-            SetLastErrorValue(posix::kErrorInvalidParameter);
-            return 0;
-        }
+        if (name == nullptr || !IconvFromWide(name, src, n, result)) return codes::kInvalidParameter;
     }
-    return Deliver(result, dst, dstBytes);
+    return Deliver(result, dst, dstBytes, bytes);
 }
+
+}  // namespace
+
+bool IsKnownCodePage(uint32_t codePage) { return IsUtf8(codePage) || IconvName(codePage) != nullptr; }
 
 // The conversions work on standard strings, which may throw; like the
 // system's own they report a failure instead, so that the library strings
 // built on them never throw.
-int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+uint32_t MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits, int* units) {
     try {
-        return ConvertToWide(codePage, src, srcLength, dst, dstUnits);
+        return ConvertToWide(codePage, src, srcLength, dst, dstUnits, units);
     } catch (const std::bad_alloc&) {
-        SetLastErrorValue(posix::kErrorNotEnoughMemory);
-        return 0;
+        return codes::kNotEnoughMemory;
     }
 }
 
-int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes) {
+uint32_t WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes, int* bytes) {
     try {
-        return ConvertFromWide(codePage, src, srcLength, dst, dstBytes);
+        return ConvertFromWide(codePage, src, srcLength, dst, dstBytes, bytes);
     } catch (const std::bad_alloc&) {
-        SetLastErrorValue(posix::kErrorNotEnoughMemory);
-        return 0;
+        return codes::kNotEnoughMemory;
     }
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
 
 namespace qvmime::platform::posix {
 
@@ -15,28 +14,28 @@ uint32_t CodeFromErrno(int error, bool parentMissing) {
     case 0:
         return 0;
     case ENOENT:
-        return parentMissing ? kErrorPathNotFound : kErrorFileNotFound;
+        return parentMissing ? codes::kPathNotFound : codes::kFileNotFound;
     case ENOTDIR:
-        return kErrorPathNotFound;
+        return codes::kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
-        return kErrorAccessDenied;
+        return codes::kAccessDenied;
     case EMFILE:
     case ENFILE:
-        return kErrorTooManyOpenFiles;
+        return codes::kTooManyOpenFiles;
     case EEXIST:
-        return kErrorFileExists;
+        return codes::kFileExists;
     case ENOSPC:
-        return kErrorDiskFull;
+        return codes::kDiskFull;
     case EROFS:
-        return kErrorWriteProtect;
+        return codes::kWriteProtect;
     case ENAMETOOLONG:
-        return kErrorFilenameTooLong;
+        return codes::kFilenameTooLong;
     case ENOMEM:
-        return kErrorNotEnoughMemory;
+        return codes::kNotEnoughMemory;
     default:
-        return kErrorGenFailure;
+        return codes::kGenFailure;
     }
 }
 
@@ -60,12 +59,6 @@ uint32_t CodeForPath(int error, const char* path) {
         parentMissing = stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
     }
     return CodeFromErrno(error, parentMissing);
-}
-
-uint32_t FailWithErrno(const char* path) {
-    const uint32_t code = CodeForPath(errno, path);
-    SetLastErrorValue(code);
-    return code;
 }
 
 }  // namespace qvmime::platform::posix

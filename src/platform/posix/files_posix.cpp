@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "base/result_codes.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/path_text.h"
 
@@ -20,15 +21,13 @@ constexpr mode_t kExclusiveFileMode = 0600;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
-uint32_t Fail(const char* path) { return posix::FailWithErrno(path); }
+// The code of the call that just failed on path.
+uint32_t Fail(const char* path) { return posix::CodeForPath(errno, path); }
 
 }  // namespace
 
 uint32_t OpenFileForRead(const char* path, FileHandle* file) {
-    if (path == nullptr || file == nullptr) {
-        SetLastErrorValue(posix::kErrorInvalidParameter);
-        return posix::kErrorInvalidParameter;
-    }
+    if (path == nullptr || file == nullptr) return codes::kInvalidParameter;
     int fd;
     do {
         fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -38,8 +37,7 @@ uint32_t OpenFileForRead(const char* path, FileHandle* file) {
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         close(fd);
-        SetLastErrorValue(posix::kErrorAccessDenied);
-        return posix::kErrorAccessDenied;
+        return codes::kAccessDenied;
     }
     *file = fd;
     return 0;
@@ -48,15 +46,9 @@ uint32_t OpenFileForRead(const char* path, FileHandle* file) {
 namespace {
 
 uint32_t OpenForWrite(const WideChar* path, int flags, mode_t mode, FileHandle* file) {
-    if (path == nullptr || file == nullptr) {
-        SetLastErrorValue(posix::kErrorInvalidParameter);
-        return posix::kErrorInvalidParameter;
-    }
+    if (path == nullptr || file == nullptr) return codes::kInvalidParameter;
     const std::string narrow = posix::NarrowPath(path);
-    if (narrow.empty()) {
-        SetLastErrorValue(posix::kErrorPathNotFound);
-        return posix::kErrorPathNotFound;
-    }
+    if (narrow.empty()) return codes::kPathNotFound;
     int fd;
     do {
         fd = open(narrow.c_str(), O_CREAT | O_CLOEXEC | flags, mode);
@@ -120,10 +112,7 @@ uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n) {
             return Fail(nullptr);
         }
         // Nothing written and no error would loop for ever.
-        if (written == 0) {
-            SetLastErrorValue(posix::kErrorWriteFault);
-            return posix::kErrorWriteFault;
-        }
+        if (written == 0) return codes::kWriteFault;
         next += written;
         left -= static_cast<uint32_t>(written);
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "base/result_codes.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/path_text.h"
 #include "platform/posix/unique_numbers.h"
@@ -78,10 +79,10 @@ uint32_t GetPathAttributes(const WideChar* path) {
 
 uint32_t NewFolder(const WideChar* path) {
     const std::string narrow = posix::NarrowPath(path);
-    if (narrow.empty()) return posix::kErrorPathNotFound;
+    if (narrow.empty()) return codes::kPathNotFound;
     if (mkdir(narrow.c_str(), kFolderMode) == 0) return 0;
     // CreateDirectoryW reports an existing name as "already exists".
-    if (errno == EEXIST) return posix::kErrorAlreadyExists;
+    if (errno == EEXIST) return codes::kAlreadyExists;
     return posix::CodeForPath(errno, narrow.c_str());
 }
 
@@ -116,7 +117,7 @@ FolderListing::~FolderListing() {
     delete state;
 }
 
-bool FolderListing::Open(const WideChar* folder) {
+uint32_t FolderListing::Open(const WideChar* folder) {
     auto* state = static_cast<ListingState*>(state_);
     if (state == nullptr) {
         state = new ListingState();
@@ -128,12 +129,9 @@ bool FolderListing::Open(const WideChar* folder) {
     }
     state->folder = posix::NarrowPath(folder);
     state->dir = opendir(state->folder.c_str());
-    if (state->dir == nullptr) {
-        posix::FailWithErrno(state->folder.c_str());
-        return false;
-    }
+    if (state->dir == nullptr) return posix::CodeForPath(errno, state->folder.c_str());
     if (state->folder.empty() || state->folder.back() != '/') state->folder.push_back('/');
-    return true;
+    return 0;
 }
 
 bool FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes) {
@@ -166,13 +164,9 @@ uint32_t GetTempDirectory(WideChar* buffer) {
 }
 
 uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
-    if (folder == nullptr || out == nullptr) {
-        return posix::kErrorInvalidParameter;
-    }
+    if (folder == nullptr || out == nullptr) return codes::kInvalidParameter;
     std::string base = posix::NarrowPath(folder);
-    if (base.empty()) {
-        return posix::kErrorPathNotFound;
-    }
+    if (base.empty()) return codes::kPathNotFound;
     if (base.back() != '/') base.push_back('/');
     std::string start = posix::NarrowPath(prefix);
     if (start.size() > kPrefixChars) start.resize(kPrefixChars);
@@ -185,9 +179,7 @@ uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideCh
         std::snprintf(digits, sizeof digits, "%X", number);
         const std::string candidate = base + digits + ".TMP";
         const std::u16string wide = posix::WidePath(candidate);
-        if (wide.size() + 1 > kPathBufferUnits) {
-            return posix::kErrorFilenameTooLong;
-        }
+        if (wide.size() + 1 > kPathBufferUnits) return codes::kFilenameTooLong;
         const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kTempFileMode);
         if (fd >= 0) {
             close(fd);
@@ -196,7 +188,7 @@ uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideCh
         }
         if (errno != EEXIST) return posix::CodeForPath(errno, candidate.c_str());
     }
-    return posix::kErrorFileExists;
+    return codes::kFileExists;
 }
 
 }  // namespace qvmime::platform

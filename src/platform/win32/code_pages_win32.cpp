@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "base/result_codes.h"
 #include "platform/derived_code_pages.h"
 #include "platform/platform.h"
 #include "platform/win32/charset_answer_cache.h"
@@ -27,48 +28,43 @@ bool KnownToBeLacking(uint32_t codePage) {
     return lackingCodePages.Find(codePage, &answer);
 }
 
-// After a conversion failed with 87: whether it was the code page that the
-// system lacks (and not an argument), remembered if so.
-bool FoundLacking(uint32_t codePage) {
-    if (GetLastError() != ERROR_INVALID_PARAMETER || IsValidCodePage(codePage) != 0) return false;
+// After a conversion failed: whether it was the code page that the system
+// lacks (the failure was 87, and not for an argument), remembered if so.
+bool FoundLacking(uint32_t codePage, uint32_t failure) {
+    if (failure != codes::kInvalidParameter || IsValidCodePage(codePage) != 0) return false;
     lackingCodePages.Remember(codePage, win32::CachedAnswer<bool>{true, true});
     return true;
 }
 
 }  // namespace
 
-int MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits) {
+uint32_t MultiByteToWide(uint32_t codePage, const char* src, int srcLength, WideChar* dst, int dstUnits, int* units) {
     const win32::LastErrorKeeper keep;
-    bool lacking = codePage != kAnsiCodePage && KnownToBeLacking(codePage);
-    int n = 0;
-    if (!lacking) {
-        n = MultiByteToWideChar(codePage, 0, src, srcLength, dst, dstUnits);
-        if (n != 0 || codePage == kAnsiCodePage) return keep.Kept(n, n != 0);
-        const DWORD failure = GetLastError();
-        lacking = FoundLacking(codePage);
-        SetLastError(failure);
+    if (codePage == kAnsiCodePage || !KnownToBeLacking(codePage)) {
+        const int n = MultiByteToWideChar(codePage, 0, src, srcLength, dst, dstUnits);
+        if (n != 0) {
+            *units = n;
+            return 0;
+        }
+        const uint32_t failure = win32::LastErrorKeeper::Failure(codes::kInvalidParameter);
+        if (codePage == kAnsiCodePage || !FoundLacking(codePage, failure)) return failure;
     }
-    if (!lacking) return 0;
-    if (FindDerivedCodePage(codePage) != nullptr) {
-        n = DerivedMultiByteToWide(codePage, src, srcLength, dst, dstUnits);
-    } else {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    }
-    return keep.Kept(n, n != 0);
+    if (FindDerivedCodePage(codePage) == nullptr) return codes::kInvalidParameter;
+    return DerivedMultiByteToWide(codePage, src, srcLength, dst, dstUnits, units);
 }
 
-int WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes) {
+uint32_t WideToMultiByte(uint32_t codePage, const WideChar* src, int srcLength, char* dst, int dstBytes, int* bytes) {
     const win32::LastErrorKeeper keep;
     const int n = WideCharToMultiByte(codePage, 0, src, srcLength, dst, dstBytes, nullptr, nullptr);
-    return keep.Kept(n, n != 0);
+    if (n == 0) return win32::LastErrorKeeper::Failure(codes::kInvalidParameter);
+    *bytes = n;
+    return 0;
 }
 
 bool IsKnownCodePage(uint32_t codePage) {
     if (codePage == kAnsiCodePage) return true;
     const win32::LastErrorKeeper keep;
-    const bool known = IsValidCodePage(codePage) != 0;
-    keep.Restore();
-    return known;
+    return IsValidCodePage(codePage) != 0;
 }
 
 }  // namespace qvmime::platform

@@ -1,6 +1,7 @@
 // Files of the Windows build.
 #include <windows.h>
 
+#include "base/result_codes.h"
 #include "platform/platform.h"
 #include "platform/win32/last_error_keeper.h"
 
@@ -8,21 +9,12 @@ namespace qvmime::platform {
 
 namespace {
 
-constexpr uint32_t kErrorGenFailure = 31;
-constexpr uint32_t kErrorWriteFault = 29;
-constexpr uint32_t kErrorInvalidParameter = 87;
+using win32::LastErrorKeeper;
 
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
-// The failed call's code; a failure that left no code still fails.
-uint32_t LastFailure() {
-    const DWORD code = GetLastError();
-    return code != 0 ? static_cast<uint32_t>(code) : kErrorGenFailure;
-}
-
-uint32_t Opened(const win32::LastErrorKeeper& keep, HANDLE handle, FileHandle* file) {
-    if (handle == INVALID_HANDLE_VALUE) return LastFailure();
-    keep.Restore();
+uint32_t Opened(HANDLE handle, FileHandle* file) {
+    if (handle == INVALID_HANDLE_VALUE) return LastErrorKeeper::Failure(codes::kGenFailure);
     *file = reinterpret_cast<FileHandle>(handle);
     return 0;
 }
@@ -30,26 +22,25 @@ uint32_t Opened(const win32::LastErrorKeeper& keep, HANDLE handle, FileHandle* f
 }  // namespace
 
 uint32_t OpenFileForRead(const char* path, FileHandle* file) {
-    if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
-    const win32::LastErrorKeeper keep;
-    return Opened(keep, CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+    if (path == nullptr || file == nullptr) return codes::kInvalidParameter;
+    const LastErrorKeeper keep;
+    return Opened(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                              nullptr),
                   file);
 }
 
 uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
-    if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
-    const win32::LastErrorKeeper keep;
-    return Opened(keep, CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr), file);
+    if (path == nullptr || file == nullptr) return codes::kInvalidParameter;
+    const LastErrorKeeper keep;
+    return Opened(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr), file);
 }
 
 // CREATE_NEW fails on any existing name, a link included; opening the
 // reparse point itself keeps a link made meanwhile from being followed.
 uint32_t CreateNewFile(const WideChar* path, FileHandle* file) {
-    if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
-    const win32::LastErrorKeeper keep;
-    return Opened(keep,
-                  CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    if (path == nullptr || file == nullptr) return codes::kInvalidParameter;
+    const LastErrorKeeper keep;
+    return Opened(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
                   file);
 }
@@ -77,9 +68,8 @@ uint32_t RewindFile(FileHandle file) {
 
 uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {
     DWORD got = 0;
-    const win32::LastErrorKeeper keep;
-    if (!ReadFile(Handle(file), buffer, n, &got, nullptr)) return LastFailure();
-    keep.Restore();
+    const LastErrorKeeper keep;
+    if (!ReadFile(Handle(file), buffer, n, &got, nullptr)) return LastErrorKeeper::Failure(codes::kGenFailure);
     if (read != nullptr) *read = got;
     return 0;
 }
@@ -88,32 +78,29 @@ uint32_t WriteToFile(FileHandle file, const void* data, uint32_t n) {
     // A short write is continued, so that a success always means all bytes.
     const char* next = static_cast<const char*>(data);
     uint32_t left = n;
-    const win32::LastErrorKeeper keep;
+    const LastErrorKeeper keep;
     do {
         DWORD written = 0;
-        if (!WriteFile(Handle(file), next, left, &written, nullptr)) return LastFailure();
-        if (written == 0 && left > 0) return kErrorWriteFault;
+        if (!WriteFile(Handle(file), next, left, &written, nullptr)) return LastErrorKeeper::Failure(codes::kGenFailure);
+        if (written == 0 && left > 0) return codes::kWriteFault;
         next += written;
         left -= written;
     } while (left > 0);
-    keep.Restore();
     return 0;
 }
 
 uint32_t GetSizeOfFile(FileHandle file, uint64_t* size) {
     LARGE_INTEGER value;
-    const win32::LastErrorKeeper keep;
-    if (!GetFileSizeEx(Handle(file), &value)) return LastFailure();
-    keep.Restore();
+    const LastErrorKeeper keep;
+    if (!GetFileSizeEx(Handle(file), &value)) return LastErrorKeeper::Failure(codes::kGenFailure);
     if (size != nullptr) *size = static_cast<uint64_t>(value.QuadPart);
     return 0;
 }
 
 void CloseFile(FileHandle file) {
     if (file == kInvalidFile) return;
-    const win32::LastErrorKeeper keep;
+    const LastErrorKeeper keep;
     CloseHandle(Handle(file));
-    keep.Restore();
 }
 
 }  // namespace qvmime::platform

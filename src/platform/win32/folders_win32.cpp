@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/result_codes.h"
 #include "platform/platform.h"
 #include "platform/win32/last_error_keeper.h"
 
@@ -22,45 +23,37 @@ struct ListingState {
 
 uint32_t GetPathAttributes(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    const DWORD attributes = GetFileAttributesW(path);
-    keep.Restore();
-    return static_cast<uint32_t>(attributes);
+    return static_cast<uint32_t>(GetFileAttributesW(path));
 }
 
 namespace {
 
 // 0 when the call succeeded, else the code it set (fallback should it set
-// none); the thread's last-error value is put back either way.
-uint32_t CodeOf(BOOL succeeded, uint32_t fallback, const win32::LastErrorKeeper& keep) {
-    const uint32_t code = succeeded != 0 ? 0 : GetLastError();
-    keep.Restore();
-    return succeeded != 0 ? 0 : code != 0 ? code : fallback;
+// none). The caller holds a LastErrorKeeper.
+uint32_t CodeOf(BOOL succeeded, uint32_t fallback) {
+    return succeeded != 0 ? 0 : win32::LastErrorKeeper::Failure(fallback);
 }
-
-constexpr uint32_t kAccessDenied = 5;     // ERROR_ACCESS_DENIED
-constexpr uint32_t kAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
-constexpr uint32_t kFileExists = 80;      // ERROR_FILE_EXISTS
 
 }  // namespace
 
 uint32_t NewFolder(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    return CodeOf(CreateDirectoryW(path, nullptr), kAlreadyExists, keep);
+    return CodeOf(CreateDirectoryW(path, nullptr), codes::kAlreadyExists);
 }
 
 uint32_t RemoveFolder(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    return CodeOf(RemoveDirectoryW(path), kAccessDenied, keep);
+    return CodeOf(RemoveDirectoryW(path), codes::kAccessDenied);
 }
 
 uint32_t RemoveFile(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    return CodeOf(DeleteFileW(path), kAccessDenied, keep);
+    return CodeOf(DeleteFileW(path), codes::kAccessDenied);
 }
 
 uint32_t ClearReadOnly(const WideChar* path) {
     const win32::LastErrorKeeper keep;
-    return CodeOf(SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL), kAccessDenied, keep);
+    return CodeOf(SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL), codes::kAccessDenied);
 }
 
 FolderListing::FolderListing() : state_(nullptr) {}
@@ -70,12 +63,11 @@ FolderListing::~FolderListing() {
     if (state != nullptr && state->find != INVALID_HANDLE_VALUE) {
         const win32::LastErrorKeeper keep;
         FindClose(state->find);
-        keep.Restore();
     }
     delete state;
 }
 
-bool FolderListing::Open(const WideChar* folder) {
+uint32_t FolderListing::Open(const WideChar* folder) {
     auto* state = static_cast<ListingState*>(state_);
     if (state == nullptr) {
         state = new ListingState();
@@ -85,13 +77,10 @@ bool FolderListing::Open(const WideChar* folder) {
     if (state->find != INVALID_HANDLE_VALUE) FindClose(state->find);
     state->find = INVALID_HANDLE_VALUE;
     state->pending = false;
-    if (folder == nullptr) return false;
+    if (folder == nullptr) return codes::kInvalidParameter;
     const size_t length = wcslen(folder);
     const bool endsWithSeparator = length > 0 && folder[length - 1] == kPathSeparator;
-    if (length + 1 + wcslen(kAllEntries) + 1 > kPathBufferUnits) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
+    if (length + 1 + wcslen(kAllEntries) + 1 > kPathBufferUnits) return codes::kFilenameTooLong;
     wchar_t pattern[kPathBufferUnits];
     std::memcpy(pattern, folder, length * sizeof(wchar_t));
     size_t at = length;
@@ -99,7 +88,7 @@ bool FolderListing::Open(const WideChar* folder) {
     std::memcpy(pattern + at, kAllEntries, sizeof kAllEntries);
     state->find = FindFirstFileW(pattern, &state->data);
     state->pending = state->find != INVALID_HANDLE_VALUE;
-    return keep.Kept(state->pending, state->pending);
+    return state->pending ? 0 : win32::LastErrorKeeper::Failure(codes::kPathNotFound);
 }
 
 bool FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes) {
@@ -108,13 +97,13 @@ bool FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attribute
     // The end of the listing (ERROR_NO_MORE_FILES) is no failure.
     const win32::LastErrorKeeper keep;
     for (;;) {
-        if (!state->pending && !FindNextFileW(state->find, &state->data)) return keep.Kept(false, true);
+        if (!state->pending && !FindNextFileW(state->find, &state->data)) return false;
         state->pending = false;
         const size_t length = wcslen(state->data.cFileName);
         if (length + 1 > nameUnits) continue;  // a name no caller could hold
         std::memcpy(name, state->data.cFileName, (length + 1) * sizeof(wchar_t));
         if (attributes != nullptr) *attributes = state->data.dwFileAttributes;
-        return keep.Kept(true, true);
+        return true;
     }
 }
 
@@ -122,13 +111,12 @@ uint32_t GetTempDirectory(WideChar* buffer) {
     if (buffer == nullptr) return 0;
     const win32::LastErrorKeeper keep;
     const DWORD length = GetTempPathW(kPathBufferUnits - 1, buffer);
-    keep.Restore();
     return length > 0 && length < kPathBufferUnits - 1 ? static_cast<uint32_t>(length) : 0u;
 }
 
 uint32_t MakeTempFileName(const WideChar* folder, const WideChar* prefix, WideChar* out) {
     const win32::LastErrorKeeper keep;
-    return CodeOf(GetTempFileNameW(folder, prefix, 0, out) != 0, kFileExists, keep);
+    return CodeOf(GetTempFileNameW(folder, prefix, 0, out) != 0, codes::kFileExists);
 }
 
 }  // namespace qvmime::platform

@@ -14,29 +14,25 @@ void SetLastErrorValue(uint32_t code) { SetLastError(static_cast<DWORD>(code)); 
 
 void* AllocZeroed(size_t bytes) {
     const win32::LastErrorKeeper keep;
-    void* block = LocalAlloc(LPTR, bytes);
-    return keep.Kept(block, block != nullptr);
+    return LocalAlloc(LPTR, bytes);
 }
 
 void FreeBlock(void* block) {
     if (block == nullptr) return;
     const win32::LastErrorKeeper keep;
     LocalFree(block);
-    keep.Restore();
 }
 
 // Committed pages of their own, which read as zero until written.
 void* AllocateLargeStorage(size_t bytes) {
     const win32::LastErrorKeeper keep;
-    void* storage = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    return keep.Kept(storage, storage != nullptr);
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
 void ReleaseLargeStorage(void* storage, size_t /*bytes*/) {
     if (storage == nullptr) return;
     const win32::LastErrorKeeper keep;
     VirtualFree(storage, 0, MEM_RELEASE);
-    keep.Restore();
 }
 
 // Pages are given as they are written.
@@ -46,7 +42,6 @@ LocalTime GetLocalClock() {
     SYSTEMTIME now;
     const win32::LastErrorKeeper keep;
     GetLocalTime(&now);
-    keep.Restore();
     return LocalTime{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
@@ -65,9 +60,7 @@ void RecursiveLock::Leave() { LeaveCriticalSection(Section(storage_)); }
 bool IsReadable(const void* p, size_t n) {
     if (p == nullptr) return false;
     const win32::LastErrorKeeper keep;
-    const bool readable = IsBadReadPtr(p, n) == 0;
-    keep.Restore();
-    return readable;
+    return IsBadReadPtr(p, n) == 0;
 }
 
 }  // namespace qvmime::platform
