@@ -48,10 +48,9 @@ uint32_t CreateNewFile(const WideChar* path, FileHandle* file) {
 // The system deletes the file when its last handle closes, the end of the
 // process included; a temporary file is kept in the cache where it can be.
 uint32_t CreateScratchFile(const WideChar* path, FileHandle* file) {
-    if (path == nullptr || file == nullptr) return kErrorInvalidParameter;
-    const win32::LastErrorKeeper keep;
-    return Opened(keep,
-                  CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    if (path == nullptr || file == nullptr) return codes::kInvalidParameter;
+    const LastErrorKeeper keep;
+    return Opened(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
                               nullptr),
                   file);
@@ -60,9 +59,8 @@ uint32_t CreateScratchFile(const WideChar* path, FileHandle* file) {
 uint32_t RewindFile(FileHandle file) {
     LARGE_INTEGER start;
     start.QuadPart = 0;
-    const win32::LastErrorKeeper keep;
-    if (!SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN)) return LastFailure();
-    keep.Restore();
+    const LastErrorKeeper keep;
+    if (!SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN)) return LastErrorKeeper::Failure(codes::kGenFailure);
     return 0;
 }
 
