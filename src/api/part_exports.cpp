@@ -1,11 +1,10 @@
 // Exports that add content to an entity and hand its parts and their
 // content back: part counts and handles, file paths, memory content.
-#include <cstring>
-
 #include "api/export_guard.h"
 #include "api/out_buffer.h"
 #include "entity/mime_entity.h"
 #include "entity/mime_stream.h"
+#include "platform/path_syntax.h"
 #include "qvmime/qvmime.h"
 
 using namespace qvmime;
@@ -23,22 +22,6 @@ uint32_t WrongKindCode(uint32_t kind) {
         case kContentFile: return MIMELIB_E_PART_IS_FILE;
         default: return MIMELIB_E_NO_CONTENT;
     }
-}
-
-// Where the file name starts in a path: after its last separator (on
-// Windows also "/" and a drive's colon), as a path splitter cuts it.
-const char* FileNameOf(const char* path) {
-    const char* name = path;
-#ifdef _WIN32
-    const char kSeparators[] = {'\\', '/', ':'};
-#else
-    const char kSeparators[] = {'/'};
-#endif
-    for (char separator : kSeparators) {
-        const char* found = std::strrchr(path, separator);
-        if (found != nullptr && found + 1 > name) name = found + 1;
-    }
-    return name;
 }
 
 }  // namespace
@@ -135,7 +118,7 @@ QVMIME_BOOL QVMIME_CALL QVMIMEGetPart(QVMIME_HANDLE handle, QVMIME_U32 index, ch
             return Fail(MIMELIB_E_NO_CONTENT);
         }
         if (nameLength != nullptr) {
-            const char* fileName = FileNameOf(stored->text());
+            const char* fileName = platform::FileNameInPath(stored->text());
             // A name buffer too small for the name gets as much of it as
             // fits and a NUL; the length reported is the whole path's.
             uint32_t room = *nameLength;

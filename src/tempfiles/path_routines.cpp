@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_syntax.h"
 #include "platform/platform.h"
 
 namespace qvmime {
@@ -16,29 +17,20 @@ using WideText = std::basic_string<WideChar>;
 constexpr WideChar kSeparator = platform::kPathSeparator;
 constexpr uint32_t kMaxComponent = 255;
 constexpr uint32_t kMaxPath = 260;
-constexpr uint32_t kDriveRootLength = 3;  // "C:\" is never deleted
-constexpr WideChar kColon = ':';
 constexpr WideChar kDot = '.';
 
 bool IsDotEntry(const WideChar* name) {
     return name[0] == kDot && (name[1] == 0 || (name[1] == kDot && name[2] == 0));
 }
 
-// The components of a path. On Windows a leading separator is not one (for
-// a UNC path the first two are skipped); on Linux a leading "/" ends the
-// empty first component, so that its prefix is the root "/". One separator
-// at the very end ends no component.
+// The components of a path, after the separators that come before the
+// first one (platform::SeparatorsBeforeFirstComponent). One separator at the
+// very end ends no component.
 std::vector<WideView> Components(const WideChar* path) {
     std::vector<WideView> parts;
     if (path == nullptr || path[0] == 0) return parts;
     WideView rest(path);
-#ifdef _WIN32
-    if (IsUncPath(path)) {
-        rest.remove_prefix(2);
-    } else if (rest.front() == kSeparator) {
-        rest.remove_prefix(1);
-    }
-#endif
+    rest.remove_prefix(platform::SeparatorsBeforeFirstComponent(path));
     for (;;) {
         const size_t cut = rest.find(kSeparator);
         if (cut == WideView::npos) {
@@ -54,23 +46,14 @@ std::vector<WideView> Components(const WideChar* path) {
 
 }  // namespace
 
-bool IsUncPath(const WideChar* path) {
-#ifdef _WIN32
-    return path != nullptr && path[0] == kSeparator && path[1] == kSeparator;
-#else
-    // Linux has no shares: "//x" is just a path from the root.
-    (void)path;
-    return false;
-#endif
-}
-
 bool DirectoryExists(const WideChar* path) {
     if (path == nullptr || path[0] == 0) return false;
     WideText copy(path);
-    // One trailing separator goes, unless it ends a root ("C:\", "/").
-    if (copy.size() > 1 && copy.back() == kSeparator) {
-        const WideChar before = copy[copy.size() - 2];
-        if (before != kColon && before != kSeparator) copy.pop_back();
+    // One trailing separator goes, unless it ends a root ("C:\", "/") or
+    // follows another.
+    if (copy.size() > 1 && copy.back() == kSeparator && copy[copy.size() - 2] != kSeparator &&
+        !platform::SeparatorEndsDriveRoot(copy.c_str(), copy.size())) {
+        copy.pop_back();
     }
     const uint32_t attributes = platform::GetPathAttributes(copy.c_str());
     return attributes != platform::kInvalidAttributes && (attributes & platform::kAttributeDirectory) != 0 &&
@@ -95,7 +78,7 @@ WideHeapString GetPathComponent(const WideChar* path, uint32_t index) {
 WideHeapString BuildPathPrefix(const WideChar* path, uint32_t lastIndex) {
     const std::vector<WideView> parts = Components(path);
     WideText prefix;
-    if (IsUncPath(path)) prefix.append(2, kSeparator);
+    if (platform::IsUncPath(path)) prefix.append(2, kSeparator);
     for (size_t i = 0; i < parts.size() && i <= lastIndex; ++i) {
         prefix.append(parts[i].substr(0, kMaxComponent));
         prefix.push_back(kSeparator);
@@ -108,7 +91,7 @@ WideHeapString BuildPathPrefix(const WideChar* path, uint32_t lastIndex) {
 bool CreateDirectoryPath(const WideChar* path) {
     if (path == nullptr || DirectoryExists(path)) return true;
     const uint32_t n = CountPathComponents(path);
-    const bool unc = IsUncPath(path);
+    const bool unc = platform::IsUncPath(path);
     if (unc && n < 3) return false;
     if (WideLength(path) > kMaxPath) return false;
     const WideHeapString root = BuildPathPrefix(path, unc ? 1 : 0);
@@ -137,7 +120,8 @@ bool DeleteFolderTree(const WideChar* givenPath) {
     // Without trailing separators: "link/" would name the folder behind a
     // link, and the link must be seen as one.
     WideText trimmed(givenPath);
-    while (trimmed.size() > 1 && trimmed.back() == kSeparator && trimmed[trimmed.size() - 2] != kColon) {
+    while (trimmed.size() > 1 && trimmed.back() == kSeparator &&
+           !platform::SeparatorEndsDriveRoot(trimmed.c_str(), trimmed.size())) {
         trimmed.pop_back();
     }
     const WideChar* path = trimmed.c_str();
@@ -178,6 +162,6 @@ bool DeleteFolderTree(const WideChar* givenPath) {
     return platform::RemoveFolder(path) == 0;
 }
 
-bool IsDeletableFolderPath(const WideHeapString& path) { return path.GetLength() > kDriveRootLength; }
+bool IsDeletableFolderPath(const WideHeapString& path) { return platform::IsDeletableFolderPath(path.GetLength()); }
 
 }  // namespace qvmime

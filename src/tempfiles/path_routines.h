@@ -1,6 +1,6 @@
 // Path routines behind TemporaryFolder. A component is a piece of a path
-// between separators (backslash on Windows, "/" on Linux, where "/" is the
-// root that plays the part of a drive root).
+// between separators; what a separator, a root or a share is, the platform's
+// path syntax says (platform/path_syntax.h).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 
 namespace qvmime {
 
-bool IsUncPath(const WideChar* path);
 bool DirectoryExists(const WideChar* path);
 uint32_t CountPathComponents(const WideChar* path);
 WideHeapString GetPathComponent(const WideChar* path, uint32_t index);
@@ -25,7 +24,8 @@ bool DeleteFolderTree(const WideChar* path);
 enum class TreeEntry { kSkip, kFolderLink, kFileLink, kFolder, kFile };
 TreeEntry ClassifyTreeEntry(const WideChar* name, uint32_t attributes);
 
-// Whether an owned folder may be deleted: longer than a drive root ("C:\").
+// Whether an owned folder may be deleted: longer than a drive root
+// (platform::IsDeletableFolderPath).
 bool IsDeletableFolderPath(const WideHeapString& path);
 
 }  // namespace qvmime

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/path_syntax.h"
 #include "support/scratch_folder.h"
 
 namespace qvmime {
@@ -53,7 +54,7 @@ TEST(PathRoutines, SplitPathsIntoComponentsAndPrefixes) {
     };
     for (const ComponentCase& c : cases) {
         SCOPED_TRACE(Printable(c.path));
-        EXPECT_EQ(IsUncPath(c.path), c.unc);
+        EXPECT_EQ(platform::IsUncPath(c.path), c.unc);
         EXPECT_EQ(CountPathComponents(c.path), c.count);
         EXPECT_EQ(Show(GetPathComponent(c.path, c.index)), Show(WideHeapString(c.component)));
         EXPECT_EQ(Show(BuildPathPrefix(c.path, c.prefixIndex)), Show(WideHeapString(c.prefix)));
@@ -203,6 +204,12 @@ TEST(PathRoutines, DeleteFolderTreeNeverFollowsALink) {
     EXPECT_FALSE(ScratchFolder::Exists(tree));
     EXPECT_TRUE(DeleteFolderTree((topLink + sep + sep).c_str()));  // the link goes, not its target
     EXPECT_FALSE(ScratchFolder::Exists(topLink));
+    // A name that ends in a colon is no drive root on Linux: its trailing
+    // separator goes too, so the link is seen as one.
+    const WideText colonLink = scratch.Join(QV_W("drive-like:"));
+    fs::create_directory_symlink(fs::path(outside), fs::path(colonLink));
+    EXPECT_TRUE(DeleteFolderTree((colonLink + sep).c_str()));
+    EXPECT_FALSE(ScratchFolder::Exists(colonLink));
     EXPECT_TRUE(ScratchFolder::Exists(outsideFile));
     EXPECT_TRUE(ScratchFolder::Exists(loneFile));
 #endif
