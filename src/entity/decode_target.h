@@ -5,6 +5,8 @@
 // folder, memory, and a caller's callbacks.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -44,6 +46,13 @@ struct BodyOutput {
 class DecodeTarget {
 public:
     virtual ~DecodeTarget() = default;
+    // The entities of a tree share their target: it counts them, and goes
+    // with the last (a target that serves every tree holds a count of its
+    // own and never goes).
+    void AddRef() { references_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() {
+        if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
     // Told of every entity before its body; false refuses it.
     [[nodiscard]] virtual bool Accept(MIMEEntity& entity) = 0;
     // The output of part's body into out: 0, or the code of a refusal
@@ -53,6 +62,43 @@ public:
     // multipart's first delimiter, a body if none comes) goes on in a
     // scratch file; null: it is kept in memory.
     virtual TemporaryFolder* ScratchFolder(MIMEEntity& entity) = 0;
+
+private:
+    std::atomic<uint32_t> references_{1};
+};
+
+// One counted reference to a decode target, or none: eight bytes in every
+// entity.
+class DecodeTargetRef {
+public:
+    DecodeTargetRef() = default;
+    // Takes over the count target was made with.
+    static DecodeTargetRef Adopt(DecodeTarget* target) {
+        DecodeTargetRef ref;
+        ref.target_ = target;
+        return ref;
+    }
+    DecodeTargetRef(const DecodeTargetRef& other) : target_(other.target_) {
+        if (target_ != nullptr) target_->AddRef();
+    }
+    DecodeTargetRef& operator=(const DecodeTargetRef& other) {
+        if (other.target_ != nullptr) other.target_->AddRef();
+        reset();
+        target_ = other.target_;
+        return *this;
+    }
+    ~DecodeTargetRef() { reset(); }
+    void reset() {
+        if (target_ != nullptr) target_->Release();
+        target_ = nullptr;
+    }
+
+    DecodeTarget* get() const { return target_; }
+    DecodeTarget* operator->() const { return target_; }
+    bool operator==(std::nullptr_t) const { return target_ == nullptr; }
+
+private:
+    DecodeTarget* target_ = nullptr;
 };
 
 // Each body into a new file of the part's temporary folder, which becomes

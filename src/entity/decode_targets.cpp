@@ -17,11 +17,13 @@ constexpr uint32_t kEventDecodeToBuffer = 121;
 constexpr uint32_t kEventDecodeToStream = 122;
 
 // The file and memory targets hold nothing of their own: one of each serves
-// every tree, shared without an allocation (an empty owner that points at it).
+// every tree, shared without an allocation; its own count keeps it.
 template <typename Target>
-std::shared_ptr<DecodeTarget> SharedTarget() {
+DecodeTargetRef SharedTarget() {
+    // The count it is made with is never given back.
     static Target target;
-    return std::shared_ptr<DecodeTarget>(std::shared_ptr<DecodeTarget>(), &target);
+    target.AddRef();
+    return DecodeTargetRef::Adopt(&target);
 }
 
 
@@ -55,7 +57,7 @@ uint32_t MIMEEntity::DecodeToBuffer() {
 
 uint32_t MIMEEntity::DecodeToStream(const DecodeCallbacks& callbacks) {
     if (InUse()) return codes::kBusy;
-    decodeTarget_ = std::make_shared<CallbackTarget>(callbacks);
+    decodeTarget_ = DecodeTargetRef::Adopt(new CallbackTarget(callbacks));
     decodeKind_ = kContentStream;
     if (!IsMultipart()) contentKind_ = kContentStream;
     log::Event(log::kTrace, kEventDecodeToStream);

@@ -1,35 +1,55 @@
 #include "entity/mime_body_parts.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "entity/mime_entity.h"
 
 namespace qvmime {
 
-MIMEBodyParts::~MIMEBodyParts() { ReleaseAll(parts_, this); }
+MIMEBodyParts::~MIMEBodyParts() { ReleaseAll(); }
 
-void MIMEBodyParts::ReleaseAll(std::vector<MIMEEntity*>& parts, const MIMEBodyParts* list) {
-    std::vector<MIMEEntity*> old;
-    old.swap(parts);
-    for (MIMEEntity* child : old) {
+void MIMEBodyParts::ReleaseAll() noexcept {
+    MIMEEntity** parts = parts_;
+    const uint32_t count = count_;
+    parts_ = nullptr;
+    count_ = 0;
+    capacity_ = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        MIMEEntity* child = parts[i];
         // A child held by a second list keeps its link to that one.
-        if (child->parentList() == list) child->SetParentList(nullptr);
+        if (child->parentList() == this) child->SetParentList(nullptr);
         child->LeaveList();
         child->Release();
     }
+    delete[] parts;
+}
+
+void MIMEBodyParts::Append(MIMEEntity* entity) {
+    if (count_ == capacity_) {
+        const uint32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
+        auto** grown = new MIMEEntity*[capacity];
+        if (count_ != 0) std::memcpy(grown, parts_, count_ * sizeof *grown);
+        delete[] parts_;
+        parts_ = grown;
+        capacity_ = capacity;
+    }
+    parts_[count_++] = entity;
 }
 
 bool MIMEBodyParts::Holds(const MIMEEntity* entity) const {
     // Held by no list at all: certainly not by this one.
     if (!entity->InAnyList()) return false;
-    return std::find(parts_.begin(), parts_.end(), entity) != parts_.end();
+    return std::find(parts_, parts_ + count_, entity) != parts_ + count_;
 }
 
 bool MIMEBodyParts::Add(MIMEEntity* entity) {
     if (entity == nullptr) return false;
     entity->SetParentList(this);
     if (Holds(entity)) return false;
-    parts_.push_back(entity);
+    Append(entity);
     entity->JoinList();
     return true;
 }
@@ -37,9 +57,10 @@ bool MIMEBodyParts::Add(MIMEEntity* entity) {
 bool MIMEBodyParts::Remove(MIMEEntity* entity) {
     if (entity == nullptr) return false;
     if (entity->parentList() == this) entity->SetParentList(nullptr);
-    const auto found = std::find(parts_.begin(), parts_.end(), entity);
-    if (found == parts_.end()) return false;
-    parts_.erase(found);
+    MIMEEntity** found = std::find(parts_, parts_ + count_, entity);
+    if (found == parts_ + count_) return false;
+    std::memmove(found, found + 1, static_cast<size_t>(parts_ + count_ - (found + 1)) * sizeof *found);
+    --count_;
     entity->LeaveList();
     return true;
 }
@@ -50,18 +71,22 @@ void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
     // list as it was.
     std::vector<MIMEEntity*> copies;
     copies.reserve(other.count());
+    auto** room = new MIMEEntity*[other.count() != 0 ? other.count() : 1];
     try {
-        for (MIMEEntity* source : other.parts_) copies.push_back(new MIMEEntity(*source));
+        for (uint32_t i = 0; i < other.count(); ++i) copies.push_back(new MIMEEntity(*other.parts_[i]));
     } catch (...) {
         for (MIMEEntity* copy : copies) copy->Release();
+        delete[] room;
         throw;
     }
-    ReleaseAll(parts_, this);
+    ReleaseAll();
     // Fresh copies are held by no list: each append takes no search.
-    parts_.swap(copies);
-    for (MIMEEntity* copy : parts_) {
+    parts_ = room;
+    capacity_ = other.count() != 0 ? other.count() : 1;
+    for (MIMEEntity* copy : copies) {
         copy->SetParentList(this);
         copy->JoinList();
+        parts_[count_++] = copy;
     }
 }
 

@@ -1,12 +1,12 @@
 // MIMEBodyParts: the child entities of a multipart entity, in order, each
-// held by one reference. A plain array of pointers: a message of many small
-// parts pays eight bytes a part here, and reaching a part by index costs
-// constant time.
+// held by one reference. A plain array of pointers that doubles as it
+// grows: a message of many small parts pays eight to sixteen bytes a part
+// here, and reaching a part by index costs constant time. Sixteen bytes
+// with its owner.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace qvmime {
 
@@ -21,13 +21,13 @@ public:
     MIMEBodyParts(const MIMEBodyParts&) = delete;
     MIMEBodyParts& operator=(const MIMEBodyParts&) = delete;
 
-    uint32_t count() const { return static_cast<uint32_t>(parts_.size()); }
+    uint32_t count() const { return count_; }
     // The child at a zero-based index, or null.
-    MIMEEntity* GetAt(uint32_t index) const { return index < parts_.size() ? parts_[index] : nullptr; }
+    MIMEEntity* GetAt(uint32_t index) const { return index < count_ ? parts_[index] : nullptr; }
     // The zero-based index of entity, or count() when the list does not
     // hold it.
     uint32_t IndexOf(const MIMEEntity* entity) const {
-        return static_cast<uint32_t>(std::find(parts_.begin(), parts_.end(), entity) - parts_.begin());
+        return static_cast<uint32_t>(std::find(parts_, parts_ + count_, entity) - parts_);
     }
     // Sets the entity's parent link to this list, then appends it; false for
     // null or for an entity already in the list (the link stays set). Takes
@@ -46,12 +46,17 @@ public:
 
 private:
     bool Holds(const MIMEEntity* entity) const;
+    // Appends to the array, doubling it when full; std::bad_alloc leaves
+    // it as it was.
+    void Append(MIMEEntity* entity);
     // Lets go of every child: the parent links that point here are cleared
     // and each child is released once.
-    static void ReleaseAll(std::vector<MIMEEntity*>& parts, const MIMEBodyParts* list);
+    void ReleaseAll() noexcept;
 
     MIMEEntity* owner_;
-    std::vector<MIMEEntity*> parts_;
+    MIMEEntity** parts_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 0;
 };
 
 }  // namespace qvmime

@@ -342,7 +342,7 @@ private:
     std::unique_ptr<MIMEHeaders> headers_;
     MIMEBodyParts bodyParts_;
     MIMEBodyParts* parentList_ = nullptr;
-    std::shared_ptr<DecodeTarget> decodeTarget_;
+    DecodeTargetRef decodeTarget_;
     DecodedMemoryBody memoryBody_;
     std::unique_ptr<ParseState> parse_;
     std::unique_ptr<Extras> extras_;
