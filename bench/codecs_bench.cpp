@@ -15,6 +15,7 @@
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_codec.h"
 #include "codecs/quoted_printable_stream.h"
+#include "sinks/buffer_output_stream.h"
 #include "support/reference_codecs.h"
 
 namespace qvmime {
@@ -155,6 +156,18 @@ public:
 void BM_QuotedPrintableDecode_Gathering(benchmark::State& s) {
     RunStage<GatheringQuotedPrintableDecode>(s, QuotedPrintableText());
 }
+// Into the memory sink, whose blocks the stage fills in place, as a body
+// decoded into memory goes (the sink's fresh pages included).
+void BM_QuotedPrintableDecode_IntoMemorySink(benchmark::State& state) {
+    const std::string& input = QuotedPrintableText();
+    for (auto _ : state) {
+        MIMELibBufferOutputStream sink;
+        GatheringQuotedPrintableDecode stage(&sink);
+        FeedInPieces(stage, input);
+        benchmark::DoNotOptimize(sink.GetTotalSize());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
 
 void BM_Base64Codec_Encode(benchmark::State& state) {
     const std::string& input = RandomBytes();
@@ -198,6 +211,7 @@ BENCHMARK(BM_QuotedPrintableEncode_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableDecode_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableDecode_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableDecode_Gathering)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotedPrintableDecode_IntoMemorySink)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Codec_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Codec_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableCodec_Encode)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,9 @@
 // Google Benchmark fits the time against the size (expected: linear, O(N));
 // the counter peak_per_input_byte is the most memory the decode held at
 // once (live bytes from operator new) divided by the size of the message,
-// which must stay flat as the size grows.
+// which must stay flat as the size grows. Names and values live on the
+// string heap, which operator new does not see: scripts/bench-memory gives
+// the peak of a whole process per input byte, every allocation included.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

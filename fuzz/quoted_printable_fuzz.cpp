@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codec_fuzz_support.h"
 #include "codecs/quoted_printable_codec.h"
 #include "codecs/quoted_printable_stream.h"
 #include "fuzz_support.h"
+#include "sinks/buffer_output_stream.h"
 
 using qvmime_fuzz::Output;
 using qvmime_fuzz::Require;
@@ -30,6 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Output decodedCut = RunStage<qvmime::MIMELibQuotedPrintableDecodeStream>(input, cuts.Positions(size));
     Require(decodedWhole.bytes == decodedCut.bytes, "decoding cut text gives the bytes of one write");
     Require(decodedWhole.ends == 1 && decodedCut.ends == 1, "decoding passes the end flag once");
+    {
+        // Gathering into the memory sink, which offers its blocks to be
+        // decoded into in place.
+        qvmime::MIMELibBufferOutputStream sink;
+        qvmime::MIMELibQuotedPrintableDecodeStream stage(&sink, true);
+        size_t start = 0;
+        std::vector<size_t> ends = cuts.Positions(size);
+        ends.push_back(size);
+        for (size_t i = 0; i < ends.size(); ++i) {
+            const uint32_t code = stage.Write(data + start, static_cast<uint32_t>(ends[i] - start), i + 1 == ends.size() ? 1 : 0);
+            Require(code == 0, "the memory sink takes every write");
+            start = ends[i];
+        }
+        std::string gathered(decodedWhole.bytes.size() + 1, '\0');
+        uint32_t length = static_cast<uint32_t>(gathered.size());
+        const uint32_t copied = sink.CopyOut(reinterpret_cast<uint8_t*>(gathered.data()), &length);
+        gathered.resize(copied);
+        Require(gathered == decodedWhole.bytes, "decoding into the memory sink gives the bytes of one write");
+    }
 
     const Output encodedWhole = RunStage<qvmime::QuotedPrintableEncodeStream>(input, {});
     const Output encodedCut = RunStage<qvmime::QuotedPrintableEncodeStream>(input, cuts.Positions(size));

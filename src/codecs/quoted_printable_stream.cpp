@@ -391,9 +391,11 @@ constexpr uint32_t kCommonForms = 1u << 0 | 1u << (kSoftBreak >> 8);
 // The escape at e. This and ReadOtherEscape are the one place that reads
 // the grammar of an escape: the two common forms here, inline and with one
 // branch for both (a branch per form would be mispredicted at every line
-// end), the rest out of line.
+// end), the rest out of line. With kHoldsThree the caller knows that
+// [e, stop) holds at least three bytes.
+template <bool kHoldsThree = false>
 inline Escape ReadEscape(const uint8_t* e, const uint8_t* stop) {
-    if (stop - e >= 3) {
+    if (kHoldsThree || stop - e >= 3) {
         // "=" and two hex digits, either case; or "=" CR LF, the soft line
         // break.
         const uint32_t value = uint32_t{kHexHighs[e[1]]} | kHexLows[e[2]];
@@ -466,7 +468,7 @@ inline SpanEnd DecodeSpan(uint8_t*& outRef, uint8_t* const outStop, const uint8_
                 if (ahead == 0) {
                     break;
                 }
-                const Escape x = ReadEscape(q + pos, stop);
+                const Escape x = ReadEscape<true>(q + pos, stop);  // the window's reach holds three
                 if (x.length == 0) {
                     unfinished = true;  // taken up below
                     break;

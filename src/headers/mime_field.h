@@ -77,7 +77,7 @@ private:
 
     // The name (first) and the value (second); the owner's bit kParsed
     // marks a field read to its end.
-    static constexpr uint8_t kParsed = 1;
+    static constexpr uint8_t kParsed = 0x02;
     TextPair text_;
     std::unique_ptr<MIMEParameters> parameters_;
     std::unique_ptr<Reader> reader_;

@@ -88,7 +88,7 @@ private:
     // name alone and written back the same way.
     bool nameOnly() const { return (text_.bits() & kNameOnly) != 0; }
 
-    static constexpr uint8_t kNameOnly = 1;
+    static constexpr uint8_t kNameOnly = 0x02;
     // The name (first) and the value (second), with the bit kNameOnly.
     TextPair text_;
     // The character set (first) and the language (second) of the extended

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -309,10 +310,20 @@ TEST(AllocationFailure, TreeOfAHundredThousandLevelsEncodesAndReleasesWhileAlloc
     size_t closings = 0;
     for (size_t at = text.find("--\r\n"); at != std::string::npos; at = text.find("--\r\n", at + 4)) ++closings;
     EXPECT_EQ(closings, kDepth);  // the message and every level but the text part
+    // The walks of the release need no memory. Deleting the library's
+    // folder does (its paths are made on the way): with none at all the
+    // folder stays, and the test removes it.
+    char firstBody[260] = {};
+    {
+        Entity first(QVMIMEGetPartEx(message, 0));
+        ASSERT_EQ(QVMIMEGetPartToFile(first, firstBody), 1);
+    }
     {
         FailingAllocations failing;
         QVMIMERelease(message);
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(firstBody).parent_path(), ignored);
 }
 
 }  // namespace

@@ -120,6 +120,11 @@ TEST(GetFileName, DecodesNamesAsMailReadersShowThem) {
         {"Content-Disposition: attachment; filename*0=\"50%25 \"; filename*1*=%41%25; filename*2*=b's", "50%25 A%b's"},
         {"Content-Disposition: attachment; filename*0=\"a\"; filename*2=\"c\"", "a"},
         {"Content-Disposition: attachment; filename*0=\"a\"; filename*1=\"b\"; filename*1=\"x\"", "ab"},
+        // Parameters whose names only begin like the one asked for, among
+        // its sections, in any case.
+        {"Content-Disposition: attachment; filenames=no; FILENAME*1=b.txt; filename2=no; filename*0=a; filename*x=no",
+         "ab.txt"},
+        {"Content-Type: text/plain; charsets=koi8-r; names=no.txt; name=\"\xc1.txt\"; charset=iso-8859-5", "\u0421.txt"},
         // The extended form wins over a plain fallback.
         {"Content-Disposition: attachment; filename=\"fallback.txt\"; filename*=utf-8''%E2%82%AC.txt", "€.txt"},
         // RFC 2047 in quotes, in the Content-Type name, in two words.

@@ -16,6 +16,12 @@ std::vector<Parameter> ReadParameters(QVMIME_HANDLE entity, uint32_t fieldIndex)
     return parameters;
 }
 
+std::vector<Parameter> ReadParametersNamed(QVMIME_HANDLE entity, uint32_t fieldIndex, std::string_view name) {
+    std::vector<Parameter> parameters;
+    if (util::ReadParametersNamed(entity, fieldIndex, name, &parameters) != 0) parameters.clear();
+    return parameters;
+}
+
 std::optional<uint32_t> FindFieldIndex(QVMIME_HANDLE entity, const char* name) {
     std::optional<uint32_t> index;
     if (util::FindField(entity, name, &index) != 0) index.reset();

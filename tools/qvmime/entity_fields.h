@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "entity_reader.h"
@@ -32,6 +33,8 @@ std::vector<HeaderField> ReadHeaderFields(QVMIME_HANDLE entity);
 
 // The parameters of the field at a zero-based index, in order.
 std::vector<Parameter> ReadParameters(QVMIME_HANDLE entity, uint32_t fieldIndex);
+// Only the parameters named name and its numbered sections (util::ReadParametersNamed).
+std::vector<Parameter> ReadParametersNamed(QVMIME_HANDLE entity, uint32_t fieldIndex, std::string_view name);
 
 // The zero-based index of the first field with that name (any case).
 std::optional<uint32_t> FindFieldIndex(QVMIME_HANDLE entity, const char* name);

@@ -18,7 +18,8 @@ bool IsMessageType(const std::string& type) { return type == "message/rfc822" ||
 std::string BoundaryOf(QVMIME_HANDLE entity) {
     std::optional<uint32_t> index = FindFieldIndex(entity, "Content-Type");
     if (!index) return std::string();
-    for (const Parameter& parameter : ReadParameters(entity, *index)) {
+    // Only the boundary's: the field may hold millions of parameters.
+    for (const Parameter& parameter : ReadParametersNamed(entity, *index, "boundary")) {
         if (EqualsIgnoringCase(parameter.name, "boundary")) return parameter.value;
     }
     return std::string();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qvmime/qvmime.h"
@@ -32,6 +33,12 @@ uint32_t ReadHeaderFields(QVMIME_HANDLE entity, std::vector<HeaderField>* fields
 // The parameters of the field at a zero-based index, in order.
 uint32_t ReadParameters(QVMIME_HANDLE entity, uint32_t fieldIndex, std::vector<Parameter>* parameters);
 
+// Only the parameters named name (any case) and its numbered sections
+// ("name*N", "name*N*"), in order: all that DecodeParameter looks at for
+// that name, without a copy of the others (a field may hold millions).
+uint32_t ReadParametersNamed(QVMIME_HANDLE entity, uint32_t fieldIndex, std::string_view name,
+                             std::vector<Parameter>* parameters);
+
 // The zero-based index of the first field with that name (any case), or
 // none; fails only for a bad handle.
 uint32_t FindField(QVMIME_HANDLE entity, const char* name, std::optional<uint32_t>* index);
@@ -39,8 +46,9 @@ uint32_t FindField(QVMIME_HANDLE entity, const char* name, std::optional<uint32_
 // The trimmed value of the first field with that name, or none.
 uint32_t ReadFieldValue(QVMIME_HANDLE entity, const char* name, std::optional<std::string>* value);
 
-// The parameters of the first field with that name; none without the field.
-uint32_t ReadFieldParameters(QVMIME_HANDLE entity, const char* name,
+// The parameters called parameterName (as ReadParametersNamed) of the first
+// field with that name; none without the field.
+uint32_t ReadFieldParameters(QVMIME_HANDLE entity, const char* name, std::string_view parameterName,
                              std::optional<std::vector<Parameter>>* parameters);
 
 }  // namespace qvmime::util

@@ -88,8 +88,9 @@ std::optional<std::string> DecodeParameter(const std::vector<Parameter>& paramet
 
 uint32_t ReadFileName(QVMIME_HANDLE entity, std::optional<std::string>* name) {
     name->reset();
+    // Only the parameters looked at are read: a field may hold millions.
     std::optional<std::vector<Parameter>> typeParameters;
-    uint32_t code = ReadFieldParameters(entity, "Content-Type", &typeParameters);
+    uint32_t code = ReadFieldParameters(entity, "Content-Type", "charset", &typeParameters);
     if (code != 0) return code;
     std::string charset;
     if (typeParameters) {
@@ -97,7 +98,7 @@ uint32_t ReadFileName(QVMIME_HANDLE entity, std::optional<std::string>* name) {
         if (declared) charset = std::string(TrimSpace(*declared));
     }
     std::optional<std::vector<Parameter>> dispositionParameters;
-    code = ReadFieldParameters(entity, "Content-Disposition", &dispositionParameters);
+    code = ReadFieldParameters(entity, "Content-Disposition", "filename", &dispositionParameters);
     if (code != 0) return code;
     if (dispositionParameters) {
         std::optional<std::string> found = DecodeParameter(*dispositionParameters, "filename", charset);
@@ -106,6 +107,8 @@ uint32_t ReadFileName(QVMIME_HANDLE entity, std::optional<std::string>* name) {
             return 0;
         }
     }
+    code = ReadFieldParameters(entity, "Content-Type", "name", &typeParameters);
+    if (code != 0) return code;
     if (typeParameters) {
         std::optional<std::string> found = DecodeParameter(*typeParameters, "name", charset);
         if (found && !found->empty()) *name = std::move(found);

@@ -119,7 +119,7 @@ uint32_t ReadTextBody(QVMIME_HANDLE entity, std::string* text) {
     uint32_t code = ReadDecodedBody(entity, &bytes);
     if (code != 0) return code;
     std::optional<std::vector<Parameter>> parameters;
-    code = ReadFieldParameters(entity, "Content-Type", &parameters);
+    code = ReadFieldParameters(entity, "Content-Type", "charset", &parameters);
     if (code != 0) return code;
     std::string charset;
     if (parameters) {

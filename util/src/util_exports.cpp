@@ -47,7 +47,7 @@ uint32_t DecodedHeaderOf(QVMIME_HANDLE entity, const char* field, std::string* t
 uint32_t ParameterTextOf(QVMIME_HANDLE entity, const char* field, const char* parameter, std::string* text) {
     if (field == nullptr || parameter == nullptr) return kInvalidParameter;
     std::optional<std::vector<Parameter>> parameters;
-    uint32_t code = ReadFieldParameters(entity, field, &parameters);
+    uint32_t code = ReadFieldParameters(entity, field, parameter, &parameters);
     if (code != 0) return code;
     if (!parameters) return MIMELIB_E_NO_HEADER;
     std::optional<std::string> value = DecodeParameter(*parameters, parameter, std::string_view());

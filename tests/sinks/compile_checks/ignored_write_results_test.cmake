@@ -1,0 +1,25 @@
+# Compiles ignored_write_results.cpp with the given C++ compiler and
+# requires an error on every line marked "refused" and on no other line.
+# Run with cmake -P and -DCOMPILER=<c++ compiler> -DSOURCE_DIR=<tree>.
+cmake_minimum_required(VERSION 3.20)
+set(source ${SOURCE_DIR}/tests/sinks/compile_checks/ignored_write_results.cpp)
+execute_process(COMMAND ${COMPILER} -std=c++20 -fsyntax-only -Wall -Werror=unused-result -I${SOURCE_DIR}/src ${source}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "a dropped write result compiled")
+endif()
+file(STRINGS ${source} lines)
+set(number 0)
+set(problems "")
+foreach(line IN LISTS lines)
+  math(EXPR number "${number} + 1")
+  string(REGEX MATCH "ignored_write_results\\.cpp:${number}:[0-9]+: error" refused "${out}")
+  if(line MATCHES "// refused$" AND NOT refused)
+    string(APPEND problems "  line ${number} was not refused: ${line}\n")
+  elseif(NOT line MATCHES "// refused$" AND refused)
+    string(APPEND problems "  line ${number} was refused: ${line}\n")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "${problems}compiler output:\n${out}")
+endif()
