@@ -52,11 +52,14 @@
  * anywhere. Tested: a 64 MiB header block, a 64 MiB line without a line
  * end, 100,000 header fields, 100,000 parts. Memory per byte of input is
  * highest for many small parts (each part is an entity of about 1.5 KB) and
- * many short fields (about 16 bytes held per byte of input). Multiparts are
- * nested at most 64 levels below the message: a deeper multipart is read as
- * a leaf whose body is the rest of its text, so 100,000 levels of nesting
- * decode with constant stack. A NUL byte in a header line is left out of
- * the field.
+ * many short fields (about 16 bytes held per byte of input). The text of a
+ * multipart before its first delimiter line is held in memory only up to
+ * 64 KiB when decoding into files or to callbacks (see below): a 64 MiB
+ * multipart without any delimiter decodes to files holding about 130 KB.
+ * Multiparts are nested at most 64 levels below the message: a deeper
+ * multipart is read as a leaf whose body is the rest of its text, so
+ * 100,000 levels of nesting decode with constant stack. A NUL byte in a
+ * header line is left out of the field.
  *
  * How message text is read:
  * - Lines end in CR LF or in LF alone. A header line that begins with SPACE
@@ -96,7 +99,20 @@
  *   break before a delimiter belongs to it, not to the part. Text before the
  *   first delimiter and after the closing one reaches no part, except that
  *   a multipart entity whose text has no delimiter line at all is read as a
- *   leaf whose body is that text (its transfer encoding undone).
+ *   leaf whose body is that text (its transfer encoding undone). So that
+ *   text is kept until the first delimiter line comes: up to 64 KiB in
+ *   memory; past that, when bodies are decoded into files or to callbacks,
+ *   in a scratch file: in the folder of the body files when decoding into
+ *   files, else in a new folder under the temporary directory that goes
+ *   when the message and its parts have gone. It is named like a body file,
+ *   created exclusively, written and read back through the handle of that
+ *   create only, and gone once that handle closes: when the delimiter line
+ *   comes, when the text has been delivered as the leaf's body, or when the
+ *   entity goes (even a process that ends without closing it leaves
+ *   nothing). Such a text costs at most 64 KiB of memory at any length;
+ *   decoded into memory it is held in memory, about its own size. A scratch
+ *   file that cannot be made or written fails the decode with the system's
+ *   code.
  */
 #ifndef QVMIME_QVMIME_H
 #define QVMIME_QVMIME_H
@@ -467,7 +483,10 @@ QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEEncodeMessageToStream(QVMIME_HANDLE ent
  * 65,535 such names; a name is searched for with 256 tries at random
  * numbers, and when none is free the decode fails with MIMELIB_E_NO_FILE_NAME
  * (also, rarely, when nearly all are taken: with 99 in 100 taken, one search
- * in 13 fails; with 9 in 10, one in 5 * 10^11).
+ * in 13 fails; with 9 in 10, one in 5 * 10^11). While a decode runs, the
+ * folder may also hold a scratch file of such a name for a long text before
+ * a multipart's first delimiter line ("How message text is read" above); it
+ * is gone when the decode no longer needs it.
  * Errors: 6, 170 (from a callback of an encode or decode of the tree). */
 QVMIME_API QVMIME_BOOL QVMIME_CALL QVMIMEDecodeMessageToFile(QVMIME_HANDLE entity, const char* folder);
 

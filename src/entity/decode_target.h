@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sinks/output_stream.h"
 #include "sinks/stream_output_stream.h"
+#include "tempfiles/temporary_folder.h"
 
 namespace qvmime {
 
@@ -47,34 +49,45 @@ public:
     // The output of part's body into out: 0, or the code of a refusal
     // (MIMELIB_E_CALLBACK_REFUSED, or what made it impossible).
     [[nodiscard]] virtual uint32_t Open(MIMEEntity& part, BodyOutput& out) = 0;
+    // Where a long text that entity keeps for later (the text before a
+    // multipart's first delimiter, a body if none comes) goes on in a
+    // scratch file; null: it is kept in memory.
+    virtual TemporaryFolder* ScratchFolder(MIMEEntity& entity) = 0;
 };
 
 // Each body into a new file of the part's temporary folder, which becomes
-// the part's content file.
+// the part's content file; scratch files go there too.
 class FileTarget : public DecodeTarget {
 public:
     bool Accept(MIMEEntity& entity) override;
     uint32_t Open(MIMEEntity& part, BodyOutput& out) override;
+    TemporaryFolder* ScratchFolder(MIMEEntity& entity) override;
 };
 
-// Each body into a memory sink that becomes the part's content.
+// Each body into a memory sink that becomes the part's content. Bodies are
+// held in memory anyway: so is a text kept for later.
 class MemoryTarget : public DecodeTarget {
 public:
     bool Accept(MIMEEntity& entity) override;
     uint32_t Open(MIMEEntity& part, BodyOutput& out) override;
+    TemporaryFolder* ScratchFolder(MIMEEntity&) override { return nullptr; }
 };
 
 // Each entity and body to a caller's callbacks, in the pieces the parser
-// makes.
+// makes. Scratch files go into a folder of the target's own under the
+// temporary directory, made on first need and deleted with the target
+// (when the last entity of the tree has gone).
 class CallbackTarget : public DecodeTarget {
 public:
     explicit CallbackTarget(const DecodeCallbacks& callbacks) : callbacks_(callbacks) {}
     bool Accept(MIMEEntity& entity) override;
     uint32_t Open(MIMEEntity& part, BodyOutput& out) override;
+    TemporaryFolder* ScratchFolder(MIMEEntity& entity) override;
     const DecodeCallbacks& callbacks() const { return callbacks_; }
 
 private:
     DecodeCallbacks callbacks_;
+    std::unique_ptr<TemporaryFolder> scratchFolder_;
 };
 
 }  // namespace qvmime

@@ -106,6 +106,15 @@ uint32_t FileTarget::Open(MIMEEntity& part, BodyOutput& out) {
     }
 }
 
+// The part's folder: the message's, which the parts of a file decode share.
+TemporaryFolder* FileTarget::ScratchFolder(MIMEEntity& entity) {
+    try {
+        return &entity.temporaryFolder();
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // kept in memory, as far as memory goes
+    }
+}
+
 bool MemoryTarget::Accept(MIMEEntity& /*entity*/) { return true; }
 
 uint32_t MemoryTarget::Open(MIMEEntity& part, BodyOutput& out) {
@@ -120,6 +129,12 @@ uint32_t MemoryTarget::Open(MIMEEntity& part, BodyOutput& out) {
 
 bool CallbackTarget::Accept(MIMEEntity& entity) {
     return callbacks_.onEntity == nullptr || callbacks_.onEntity(callbacks_.context, &entity) != 0;
+}
+
+TemporaryFolder* CallbackTarget::ScratchFolder(MIMEEntity& /*entity*/) {
+    // Only the object is made here; the folder on disk when a file is.
+    if (scratchFolder_ == nullptr) scratchFolder_.reset(new (std::nothrow) TemporaryFolder());
+    return scratchFolder_.get();
 }
 
 uint32_t CallbackTarget::Open(MIMEEntity& part, BodyOutput& out) {

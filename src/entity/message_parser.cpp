@@ -5,7 +5,6 @@
 // per part, which parses it in the same way.
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "codecs/base64_stream.h"
 #include "codecs/quoted_printable_stream.h"
@@ -48,12 +47,11 @@ uint32_t WriteToChild(void* context, const uint8_t* data, uint32_t length) {
 }
 
 uint32_t KeepText(void* context, const uint8_t* data, uint32_t length) {
-    try {
-        static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), length);
-    } catch (const std::bad_alloc&) {
-        return codes::kNotEnoughMemory;
-    }
-    return 0;
+    return static_cast<HeldText*>(context)->Append(data, length);
+}
+
+uint32_t WriteToHead(void* context, const uint8_t* data, uint32_t length) {
+    return static_cast<StageChain*>(context)->head()->Write(data, length, 0);
 }
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -155,6 +153,10 @@ uint32_t MIMEEntity::StartBody() {
                     return codes::kNoBoundary;
                 }
                 boundaryKnown_ = true;
+                // The text before the first delimiter is kept in case none
+                // comes; a long one goes on in the decode target's scratch
+                // folder, if it has one.
+                if (decodeTarget_ != nullptr) parse_->preamble.SpillInto(decodeTarget_->ScratchFolder(*this));
                 parse_->boundaryScanner.SetBoundary(parse_->boundary.text());
                 parse_->boundaryScanner.StartAfterLineBreak();
             }
@@ -238,7 +240,7 @@ uint32_t MIMEEntity::FeedParts(const uint8_t* data, uint32_t length, uint32_t& c
         consumed += step.used;
         if (code != 0 || !step.lineComplete) return code;
         delimiterSeen_ = true;
-        std::string().swap(parse_->preamble);
+        parse_->preamble.Drop();
         if (step.closing) return 0;
         log::Event(log::kDetail, kEventFirstPart);
         return CreateChild();
@@ -329,13 +331,14 @@ uint32_t MIMEEntity::EndAsLeaf() {
     if (code != 0) return code;
     boundaryKnown_ = false;
     contentKind_ = decodeKind_;
-    std::string text;
-    text.swap(parse_->preamble);
     log::Event(log::kTrace, kEventLeafBody);
     parse_->currentChild = this;
     code = OpenLeafOutput();
-    if (code != 0 || parse_->bodyChain.head() == nullptr || text.empty()) return code;
-    return parse_->bodyChain.head()->Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    if (code != 0 || parse_->bodyChain.head() == nullptr) {
+        parse_->preamble.Drop();
+        return code;
+    }
+    return parse_->preamble.Deliver(WriteToHead, &parse_->bodyChain);
 }
 
 }  // namespace qvmime

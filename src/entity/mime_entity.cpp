@@ -133,6 +133,7 @@ void MIMEEntity::ClosePartFiles() noexcept {
             if (entity.extras_ != nullptr && entity.extras_->partFileSink != nullptr) {
                 entity.extras_->partFileSink->Close();
             }
+            if (entity.parse_ != nullptr) entity.parse_->preamble.Drop();
         },
         nullptr);
 }

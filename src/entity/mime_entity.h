@@ -30,6 +30,7 @@
 #include "sinks/file_output_stream.h"
 #include "sinks/stage_chain.h"
 #include "sinks/stream_output_stream.h"
+#include "tempfiles/held_text.h"
 #include "tempfiles/temporary_folder.h"
 
 namespace qvmime {
@@ -219,8 +220,9 @@ private:
     using TreeVisitor = void (*)(MIMEEntity& entity, const void* context);
     void VisitTree(TreeVisitor visit, const void* context) noexcept;
     // Closes the part files still open in this tree (a decode that failed
-    // halfway leaves them open), so that the folder they lie in can go: an
-    // open file is not deleted on Windows. Best effort: never throws.
+    // halfway leaves them open) and drops the text held before a first
+    // delimiter, with its scratch file, so that the folder they lie in can
+    // go: an open file is not deleted on Windows. Never throws.
     void ClosePartFiles() noexcept;
     // The generated boundary "--=_NextPart_QV_" HHMMSSmmm "." number.
     static HeapString MakeBoundary();
@@ -286,8 +288,10 @@ private:
         OwnedOutputStream bodyOutput;
         MIMEEntity* currentChild = nullptr;
         HeapString boundary;
-        // Text before a multipart entity's first delimiter line.
-        std::string preamble;
+        // Text before a multipart entity's first delimiter line: in memory
+        // up to a bound, past it in a scratch file when the decode target
+        // gives a folder for one.
+        HeldText preamble;
         BoundaryScanner boundaryScanner;
     };
     ParseState& parseState();

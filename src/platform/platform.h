@@ -89,6 +89,14 @@ constexpr FileHandle kInvalidFile = -1;
 // that name exists, a link included, it fails with 80 (file exists) and
 // follows nothing. Mode 0600 on Linux. Returns 0 or the error code.
 [[nodiscard]] uint32_t CreateNewFile(const WideChar* path, FileHandle* file);
+// Creates a new file exclusively, as CreateNewFile does, open for reading and
+// writing through the one handle returned, not shared, and gone once that
+// handle is closed: nothing of it stays, not even when the process ends
+// without closing it (deleted on close on Windows; on Linux its name is
+// removed at once and the handle keeps the file). Returns 0 or the code.
+[[nodiscard]] uint32_t CreateScratchFile(const WideChar* path, FileHandle* file);
+// Moves the file's position back to its start. Returns 0 or a code.
+[[nodiscard]] uint32_t RewindFile(FileHandle file);
 // Reads up to n bytes; *read 0 at the end of the file. Returns 0 or a code.
 [[nodiscard]] uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read);
 // Writes n bytes, continuing short writes. Returns 0 or a code (112 disk

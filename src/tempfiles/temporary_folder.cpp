@@ -93,6 +93,13 @@ uint32_t TemporaryFolder::NewTempFile(WideHeapString& out, platform::FileHandle*
     return unique_names::CreateUniqueFile(path_.text(), out, file);
 }
 
+uint32_t TemporaryFolder::NewScratchFile(platform::FileHandle* file) {
+    Resolve();
+    if (path_.IsEmpty()) return codes::kPathNotFound;
+    WideHeapString name;
+    return unique_names::CreateUniqueScratchFile(path_.text(), name, file);
+}
+
 // The folder ("qv" + hex) is created exclusively under the temporary
 // directory: a name taken by a file or folder is passed over, so that two
 // live folders never share a name and nothing is reserved on the way.

@@ -38,6 +38,9 @@ public:
     // its path. Returns 0 or the code of unique_names::CreateUniqueFile (no
     // folder: 3, path not found).
     virtual uint32_t NewTempFile(WideHeapString& out, platform::FileHandle* file);
+    // The same, made by platform::CreateScratchFile: open for reading and
+    // writing through *file only, and gone once that handle is closed.
+    uint32_t NewScratchFile(platform::FileHandle* file);
     virtual bool IsOwned() const { return owned_; }
     // Owned, and made on disk: its deletion has files to wait for.
     bool HoldsFolder() const { return owned_ && !pending_ && !path_.IsEmpty(); }

@@ -84,18 +84,28 @@ uint32_t Search(const WideChar* folder, bool withExtension, WideHeapString& path
     return kNoFreeName;
 }
 
-}  // namespace
-
-uint32_t CreateUniqueFile(const WideChar* folder, WideHeapString& path, platform::FileHandle* file) {
+// A new file by createFile (platform::CreateNewFile or CreateScratchFile).
+uint32_t CreateUniqueFileWith(uint32_t (*createFile)(const WideChar*, platform::FileHandle*), const WideChar* folder,
+                              WideHeapString& path, platform::FileHandle* file) {
     platform::FileHandle made = platform::kInvalidFile;
     const uint32_t code = Search(
-        folder, true, path, [&made](const WideChar* candidate) { return platform::CreateNewFile(candidate, &made); },
+        folder, true, path, [&](const WideChar* candidate) { return createFile(candidate, &made); },
         [&made](const WideChar* candidate) {
             platform::CloseFile(made);
             static_cast<void>(platform::RemoveFile(candidate));  // a name that cannot be kept
         });
     if (code == 0) *file = made;
     return code;
+}
+
+}  // namespace
+
+uint32_t CreateUniqueFile(const WideChar* folder, WideHeapString& path, platform::FileHandle* file) {
+    return CreateUniqueFileWith(platform::CreateNewFile, folder, path, file);
+}
+
+uint32_t CreateUniqueScratchFile(const WideChar* folder, WideHeapString& path, platform::FileHandle* file) {
+    return CreateUniqueFileWith(platform::CreateScratchFile, folder, path, file);
 }
 
 uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path) {

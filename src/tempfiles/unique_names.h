@@ -29,6 +29,10 @@ constexpr uint32_t kFixedRunLength = 16;
 // memory runs out, else the system's code. Nothing is left on disk after a
 // failure.
 [[nodiscard]] uint32_t CreateUniqueFile(const WideChar* folder, WideHeapString& path, platform::FileHandle* file);
+// The same with platform::CreateScratchFile: the file is open for reading
+// and writing and is gone once its handle is closed.
+[[nodiscard]] uint32_t CreateUniqueScratchFile(const WideChar* folder, WideHeapString& path,
+                                               platform::FileHandle* file);
 // Creates a new folder in parent exclusively; the same results.
 [[nodiscard]] uint32_t CreateUniqueFolder(const WideChar* parent, WideHeapString& path);
 

@@ -198,5 +198,32 @@ TEST(DecodeTargetsTest, EmptyBodiesReadIntoMemoryReadAndWriteAsBodies) {
               "--b--\r\n");
 }
 
+// A long text before a multipart's first delimiter goes on in a scratch
+// file: in the parts' folder when decoding to files, in a folder of the
+// target's own (gone with the tree) for callbacks, nowhere for memory.
+TEST(DecodeTargetsTest, ScratchFilesGoIntoTheFilesFolderOrTheCallbackTargetsOwn) {
+    EntityRef toFiles;
+    ASSERT_EQ(toFiles->DecodeToFile(nullptr), 0u);
+    EXPECT_EQ(toFiles->decodeTarget()->ScratchFolder(*toFiles.get()), &toFiles->temporaryFolder());
+    EntityRef toMemory;
+    ASSERT_EQ(toMemory->DecodeToBuffer(), 0u);
+    EXPECT_EQ(toMemory->decodeTarget()->ScratchFolder(*toMemory.get()), nullptr);
+
+    auto* entity = new MIMEEntity();
+    ASSERT_EQ(entity->DecodeToStream(DecodeCallbacks{}), 0u);
+    TemporaryFolder* folder = entity->decodeTarget()->ScratchFolder(*entity);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(entity->decodeTarget()->ScratchFolder(*entity), folder) << "one per target";
+    const std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n" +
+                                std::string(3 * HeldText::kMemoryBound, 'x') + "\r\n--b\r\n\r\nA\r\n--b--\r\n";
+    ASSERT_EQ(entity->DecodeFromBuffer(Bytes(message), static_cast<uint32_t>(message.size())), 0u);
+    EXPECT_TRUE(folder->HoldsFolder()) << "made for the scratch file";
+    const fs::path made = ToPathText(folder->path());
+    EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_TRUE(fs::is_empty(made)) << "the scratch file went with the delimiter";
+    entity->Release();
+    EXPECT_FALSE(fs::exists(made));
+}
+
 }  // namespace
 }  // namespace qvmime

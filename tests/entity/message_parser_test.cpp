@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "entity/mime_entity.h"
+#include "entity_test_support.h"
 #include "qvmime/qvmime.h"
+#include "tempfiles/held_text.h"
 
 namespace qvmime {
 namespace {
@@ -433,6 +436,109 @@ TEST(MessageParserTest, ContinuesInTheSameStateAfterTheEnd) {
     EXPECT_EQ(Describe(message), "[Subject]=[s]\nbody{body} ends 1\n");
 }
 
+// ---- Text before the first delimiter longer than what is kept in memory ----
+
+// Bytes that differ from line to line, so that a piece out of place shows.
+std::string LongText(size_t size) {
+    std::string text;
+    for (size_t line = 0; text.size() < size; ++line) text += "line " + std::to_string(line) + " of the text\r\n";
+    text.resize(size);
+    return text;
+}
+
+std::string Base64Lines(const std::string& bytes) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[at]) << 16;
+        if (at + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[at + 1]) << 8;
+        if (at + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[at + 2]);
+        out += kAlphabet[group >> 18];
+        out += kAlphabet[(group >> 12) & 63];
+        out += at + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+        out += at + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+        if ((at / 3 + 1) % 19 == 0) out += "\r\n";
+    }
+    return out;
+}
+
+struct LongPreambleCase {
+    const char* name;
+    std::string message;
+    std::vector<std::string> bodies;  // of the leaves, in order
+};
+
+const std::vector<LongPreambleCase>& LongPreambleCases() {
+    static const std::vector<LongPreambleCase> cases = [] {
+        constexpr size_t kLong = 3 * HeldText::kMemoryBound + 5;
+        // Its boundary never comes; a line that almost is one, and the
+        // unfinished one at the end, are text of the leaf.
+        const std::string plain = LongText(kLong) + "--Xy\r\n" + LongText(100) + "\r\n--X";
+        const std::string nested = LongText(2 * HeldText::kMemoryBound + 1);
+        const std::string preamble = LongText(kLong) + "--X-\r\n" + LongText(10);
+        return std::vector<LongPreambleCase>{
+            {"NoDelimiterMakesALeaf", "Content-Type: multipart/mixed; boundary=X\r\n\r\n" + plain, {plain}},
+            {"LongPreambleBeforeParts",
+             "Content-Type: multipart/mixed; boundary=X\r\n\r\n" + preamble +
+                 "\r\n--X\r\n\r\nA\r\n--X\r\nContent-Type: multipart/related; boundary=Y\r\n"
+                 "Content-Transfer-Encoding: base64\r\n\r\n" +
+                 Base64Lines(nested) + "\r\n--X--\r\nepilogue",
+             {"A", nested}},
+        };
+    }();
+    return cases;
+}
+
+// The bodies of the leaves under entity, in order: decoded to callbacks or
+// read from the part files.
+void LeafBodies(MIMEEntity* entity, const Decoded* decoded, std::vector<std::string>& out) {
+    if (entity->IsMultipart()) {
+        for (uint32_t i = 0; i < entity->GetPartCount(); ++i) LeafBodies(entity->GetPart(i), decoded, out);
+        return;
+    }
+    if (decoded != nullptr) {
+        auto found = decoded->bodies.find(entity);
+        out.push_back(found == decoded->bodies.end() ? "<none>" : found->second);
+        return;
+    }
+    char path[260];
+    out.push_back(entity->GetContentFileName(path) ? testing_support::ReadFile(path) : "<no file>");
+}
+
+std::vector<std::vector<size_t>> LongPreambleCuts(const std::string& text) {
+    std::vector<std::vector<size_t>> cutSets = {{}, EveryPiece(text.size(), 1), EveryPiece(text.size(), 4093)};
+    std::mt19937 random(7);
+    std::vector<size_t> cuts;
+    for (size_t at = random() % 9000 + 1; at < text.size(); at += random() % 9000 + 1) cuts.push_back(at);
+    cutSets.push_back(cuts);
+    return cutSets;
+}
+
+TEST(MessageParserTest, LongTextBeforeTheFirstDelimiterDecodesAcrossAnyCut) {
+    for (const LongPreambleCase& c : LongPreambleCases()) {
+        for (const auto& cuts : LongPreambleCuts(c.message)) {
+            const std::string trace = std::string(c.name) + ", cuts " + std::to_string(cuts.size());
+            Message callbacks;
+            ASSERT_EQ(Feed(callbacks.entity, c.message, cuts), 0u) << trace;
+            std::vector<std::string> bodies;
+            LeafBodies(callbacks.entity, &callbacks.decoded, bodies);
+            EXPECT_TRUE(bodies == c.bodies) << trace << " to callbacks";
+            for (const auto& [entity, ends] : callbacks.decoded.ends) EXPECT_EQ(ends, 1) << trace;
+
+            testing_support::EntityRef files;
+            ASSERT_EQ(files->DecodeToFile(nullptr), 0u);
+            ASSERT_EQ(Feed(files.get(), c.message, cuts), 0u) << trace;
+            bodies.clear();
+            LeafBodies(files.get(), nullptr, bodies);
+            EXPECT_TRUE(bodies == c.bodies) << trace << " to files";
+            // The folder holds the part files and nothing else.
+            const std::filesystem::path folder = testing_support::ToPathText(files->temporaryFolder().path());
+            size_t entries = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.exists() ? 1 : 0;
+            EXPECT_EQ(entries, c.bodies.size()) << trace;
+        }
+    }
+}
 
 // ---- Real messages against the tree and bodies Python's email package gives ----
 

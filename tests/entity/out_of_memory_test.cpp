@@ -86,17 +86,71 @@ TEST(OutOfMemory, EncodesLeaveTheirSinksWithTheEntityOrFree) {
 
 // A decode that fails halfway may leave a part file open; releasing the
 // message still takes its folder with every file in it (an open file would
-// keep it on Windows).
+// keep it on Windows), also when a text before the first delimiter was
+// long enough to go into a scratch file, with and without a delimiter after.
 TEST(OutOfMemory, PartFilesThatCannotBeMadeAreRefusedAndTheFolderStillGoes) {
-    std::vector<std::string> folders;
-    ForEveryFailingAllocation([&](MIMEEntity* entity) {
-        entity->DecodeToFile(nullptr);
-        WideHeapString path;
-        entity->temporaryFolder().GetPath(path);
-        folders.push_back(testing_support::ToPathText(path));
-        return entity->ParseData(Bytes(kMessage), Length(kMessage), 1);
-    });
-    for (const std::string& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    const std::string longText(3 * HeldText::kMemoryBound, 'x');
+    const std::string head = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    const std::string messages[] = {kMessage, head + longText, head + longText + "\r\n" + kMessage.substr(head.size())};
+    for (const std::string& message : messages) {
+        std::vector<std::string> folders;
+        ForEveryFailingAllocation([&](MIMEEntity* entity) {
+            entity->DecodeToFile(nullptr);
+            WideHeapString path;
+            entity->temporaryFolder().GetPath(path);
+            folders.push_back(testing_support::ToPathText(path));
+            return entity->ParseData(Bytes(message), Length(message), 1);
+        });
+        for (const std::string& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    }
+}
+
+// Past what is kept in memory, the text before the first delimiter of a
+// message decoded to files or callbacks goes on in a scratch file: pushing
+// more of it takes no memory at all.
+TEST(OutOfMemory, ALongPreambleDecodedToFilesOrCallbacksGrowsNoMemory) {
+    std::string line;
+    for (int i = 0; i < 40; ++i) line += "text of the preamble ";
+    line += "\r\n";
+    std::string piece;
+    while (piece.size() < 4096) piece += line;
+    for (bool toFiles : {true, false}) {
+        SCOPED_TRACE(toFiles ? "files" : "callbacks");
+        std::string bodies;
+        DecodeCallbacks callbacks;
+        callbacks.onOpenPart = [](void* context, void*, void** part) -> uint32_t {
+            *part = context;
+            return 1;
+        };
+        callbacks.onWrite = [](void* part, void*, const uint8_t* data, uint32_t length, uint32_t) -> uint32_t {
+            static_cast<std::string*>(part)->append(reinterpret_cast<const char*>(data), length);
+            return 0;
+        };
+        callbacks.context = &bodies;
+        EntityRef entity;
+        ASSERT_EQ(toFiles ? entity->DecodeToFile(nullptr) : entity->DecodeToStream(callbacks), 0u);
+        const std::string head = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+        ASSERT_EQ(entity->ParseData(Bytes(head), Length(head), 0), 0u);
+        uint64_t fed = 0;
+        for (; fed < 2 * HeldText::kMemoryBound; fed += piece.size()) {
+            ASSERT_EQ(entity->ParseData(Bytes(piece), Length(piece), 0), 0u);
+        }
+        {
+            qvmime::testing::FailingAllocations failing;
+            for (; fed < (uint64_t{4} << 20); fed += piece.size()) {
+                ASSERT_EQ(entity->ParseData(Bytes(piece), Length(piece), 0), 0u) << "after " << fed;
+            }
+        }
+        const std::string parts = "\r\n--b\r\n\r\nA\r\n--b--\r\n";
+        ASSERT_EQ(entity->ParseData(Bytes(parts), Length(parts), 1), 0u);
+        ASSERT_EQ(entity->GetPartCount(), 1u);
+        if (toFiles) {
+            char path[260];
+            ASSERT_TRUE(entity->GetPart(0)->GetContentFileName(path));
+            bodies = testing_support::ReadFile(path);
+        }
+        EXPECT_EQ(bodies, "A");
+    }
 }
 
 // Releasing a message whose stream-fed part still waits for pushes makes the

@@ -51,7 +51,7 @@ uint32_t OpenForWrite(const WideChar* path, int flags, mode_t mode, FileHandle* 
     if (narrow.empty()) return codes::kPathNotFound;
     int fd;
     do {
-        fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
+        fd = open(narrow.c_str(), O_CREAT | O_CLOEXEC | flags, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Fail(narrow.c_str());
     *file = fd;
@@ -61,13 +61,34 @@ uint32_t OpenForWrite(const WideChar* path, int flags, mode_t mode, FileHandle* 
 }  // namespace
 
 uint32_t CreateFileForWrite(const WideChar* path, FileHandle* file) {
-    return OpenForWrite(path, O_TRUNC, kNewFileMode, file);
+    return OpenForWrite(path, O_WRONLY | O_TRUNC, kNewFileMode, file);
 }
 
 // O_EXCL fails on any existing name, a dangling link included, and never
 // follows a link; O_NOFOLLOW says so twice.
 uint32_t CreateNewFile(const WideChar* path, FileHandle* file) {
-    return OpenForWrite(path, O_EXCL | O_NOFOLLOW, kExclusiveFileMode, file);
+    return OpenForWrite(path, O_WRONLY | O_EXCL | O_NOFOLLOW, kExclusiveFileMode, file);
+}
+
+// Opened for reading and writing; the name goes at once, so the file lives
+// exactly as long as its descriptor.
+uint32_t CreateScratchFile(const WideChar* path, FileHandle* file) {
+    FileHandle made = kInvalidFile;
+    const uint32_t code = OpenForWrite(path, O_RDWR | O_EXCL | O_NOFOLLOW, kExclusiveFileMode, &made);
+    if (code != 0) return code;
+    const std::string narrow = posix::NarrowPath(path);
+    if (unlink(narrow.c_str()) != 0) {
+        const uint32_t failure = Fail(narrow.c_str());
+        close(Descriptor(made));
+        return failure;
+    }
+    *file = made;
+    return 0;
+}
+
+uint32_t RewindFile(FileHandle file) {
+    if (lseek(Descriptor(file), 0, SEEK_SET) < 0) return Fail(nullptr);
+    return 0;
 }
 
 uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {

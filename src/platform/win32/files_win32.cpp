@@ -45,6 +45,25 @@ uint32_t CreateNewFile(const WideChar* path, FileHandle* file) {
                   file);
 }
 
+// The system deletes the file when its last handle closes, the end of the
+// process included; a temporary file is kept in the cache where it can be.
+uint32_t CreateScratchFile(const WideChar* path, FileHandle* file) {
+    if (path == nullptr || file == nullptr) return codes::kInvalidParameter;
+    const LastErrorKeeper keep;
+    return Opened(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr),
+                  file);
+}
+
+uint32_t RewindFile(FileHandle file) {
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    const LastErrorKeeper keep;
+    if (!SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN)) return LastErrorKeeper::Failure(codes::kGenFailure);
+    return 0;
+}
+
 uint32_t ReadFromFile(FileHandle file, void* buffer, uint32_t n, uint32_t* read) {
     DWORD got = 0;
     const LastErrorKeeper keep;
