@@ -269,47 +269,59 @@ int MessageDecoder::CheckComplete() const {
 
 std::vector<DecodedPart> MessageDecoder::Entities() const {
     std::vector<DecodedPart> entities;
-    AppendEntities(&entities);
+    ForEachEntity([&entities](const DecodedPart& part) { entities.push_back(part); });
     return entities;
 }
 
-void MessageDecoder::AppendEntities(std::vector<DecodedPart>* entities) const {
+void MessageDecoder::ForEachEntity(const std::function<void(const DecodedPart&)>& visit) const {
     if (message_ == nullptr) return;
-    std::vector<QVMIME_HANDLE> references;
-    struct Pending {
+    // Depth first, each entity before its parts: a frame per open level,
+    // which knows the next of its parts to visit. The message holds its
+    // own reference on every part, so a borrowed handle stays valid after
+    // ours is given back at once.
+    struct Frame {
         QVMIME_HANDLE entity;
         std::string path;
         size_t depth;
-        std::string defaultType;
+        std::string type;
+        QVMIME_U32 next;
     };
-    std::vector<Pending> stack = {{message_, rootPath_, rootDepth_, DefaultPartType(std::string())}};
-    while (!stack.empty()) {
-        Pending next = stack.back();
-        stack.pop_back();
+    std::vector<Frame> frames;
+    auto enter = [&](QVMIME_HANDLE entity, std::string path, size_t depth, const std::string& defaultType) {
         DecodedPart part;
-        part.entity = next.entity;
-        part.path = next.path;
-        part.depth = next.depth;
-        part.type = MediaTypeOf(next.entity, next.defaultType);
-        auto counted = byEntity_.find(next.entity);
+        part.entity = entity;
+        part.path = std::move(path);
+        part.depth = depth;
+        part.type = MediaTypeOf(entity, defaultType);
+        auto counted = byEntity_.find(entity);
         if (counted != byEntity_.end()) {
             part.isLeaf = counted->second->part.isLeaf;
             part.descended = counted->second->part.descended;
             part.size = counted->second->part.size;
+        } else {
+            QVMIME_HANDLE first = QVMIMEGetPartEx(entity, 0);
+            if (first != nullptr) QVMIMERelease(first);
+            part.isLeaf = first == nullptr && !IsMultipartEntity(entity);
         }
-        std::vector<QVMIME_HANDLE> children = PartsOf(next.entity);
-        if (counted == byEntity_.end()) part.isLeaf = children.empty() && !IsMultipartEntity(next.entity);
-        entities->push_back(part);
-        if (part.descended) counted->second->inner->AppendEntities(entities);
-        for (size_t i = children.size(); i-- > 0;) {
-            stack.push_back({children[i], next.path + "." + std::to_string(i + 1), next.depth + 1,
-                             DefaultPartType(part.type)});
-            references.push_back(children[i]);
+        visit(part);
+        if (part.descended) counted->second->inner->ForEachEntity(visit);
+        frames.push_back({entity, std::move(part.path), depth, std::move(part.type), 0});
+    };
+    enter(message_, rootPath_, rootDepth_, DefaultPartType(std::string()));
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        QVMIME_HANDLE child = QVMIMEGetPartEx(frame.entity, frame.next);
+        if (child == nullptr) {
+            frames.pop_back();
+            continue;
         }
+        QVMIMERelease(child);
+        ++frame.next;
+        // enter may grow frames: what it needs of this one is copied first.
+        std::string path = frame.path + "." + std::to_string(frame.next);
+        const std::string defaultType = DefaultPartType(frame.type);
+        enter(child, std::move(path), frame.depth + 1, defaultType);
     }
-    // The message holds its own reference on every part, so the borrowed
-    // handles stay valid after ours are given back.
-    for (QVMIME_HANDLE reference : references) QVMIMERelease(reference);
 }
 
 }  // namespace qvmime::tool

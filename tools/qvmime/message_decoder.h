@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -100,6 +101,9 @@ public:
     // sizes counted while decoding; the entities of a descended attached
     // message follow its part.
     std::vector<DecodedPart> Entities() const;
+    // The same entities handed to visit one by one, none kept: a message of
+    // many parts is walked without a copy of each.
+    void ForEachEntity(const std::function<void(const DecodedPart&)>& visit) const;
 
     // How the input is named in messages: the path, or "standard input".
     const std::string& InputName() const { return inputName_; }
@@ -123,7 +127,7 @@ private:
     uint32_t FeedInner(Slot& slot, const QVMIME_BYTE* data, size_t length, bool end);
     void WatchForClosingBoundary(const char* data, size_t length);
     void WatchForHeaderEnd(const char* data, size_t length);
-    void AppendEntities(std::vector<DecodedPart>* entities) const;
+
     // Warns about missing closing boundaries here and in attached messages.
     void WarnIfCut(const std::string& inputName) const;
     bool AnyInnerFailed() const;

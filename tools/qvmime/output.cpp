@@ -122,23 +122,22 @@ void PrintLine(const std::string& text) {
 
 void PrintText(const std::string& text) { WriteStandardOutput(text.data(), text.size()); }
 
-void Columns::Print() const {
-    std::vector<size_t> widths;
-    for (const auto& row : rows_) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (widths.size() <= i) widths.push_back(0);
-            widths[i] = std::max(widths[i], DisplayWidth(row[i]));
-        }
-    }
-    for (const auto& row : rows_) {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size()) line.append(widths[i] - DisplayWidth(row[i]) + 2, ' ');
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        PrintLine(line);
+void ColumnWidths::Measure(const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (widths_.size() <= i) widths_.push_back(0);
+        widths_[i] = std::max(widths_[i], DisplayWidth(cells[i]));
     }
 }
+
+std::string ColumnWidths::Line(const std::vector<std::string>& cells) const {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        line += cells[i];
+        if (i + 1 < cells.size()) line.append(widths_[i] - DisplayWidth(cells[i]) + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 
 }  // namespace qvmime::tool

@@ -45,14 +45,19 @@ void PrintText(const std::string& text);
 
 // Rows of cells printed with every column but the last padded to its widest
 // cell, two spaces apart.
-class Columns {
+// The widths of aligned columns, measured over every row first, so that
+// rows can be made again and printed one by one without being kept.
+class ColumnWidths {
 public:
-    void AddRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
-    void Print() const;
+    void Measure(const std::vector<std::string>& cells);
+    // The row with each cell padded to its column's width and two spaces
+    // between cells, without trailing spaces.
+    std::string Line(const std::vector<std::string>& cells) const;
 
 private:
-    std::vector<std::vector<std::string>> rows_;
+    std::vector<size_t> widths_;
 };
+
 
 }  // namespace qvmime::tool
 

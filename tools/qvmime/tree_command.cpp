@@ -68,6 +68,24 @@ PartFacts FactsOf(const DecodedPart& part) {
     return facts;
 }
 
+// The line of one entity: its path indented by depth and its type, and for
+// a part with a body the facts of FactsOf.
+std::vector<std::string> RowOf(const DecodedPart& part) {
+    std::string path = std::string(part.depth * kIndentPerLevel, ' ') + part.path;
+    std::string type = Printable(part.type);
+    if (!part.isLeaf) return {path, type};
+    PartFacts facts = FactsOf(part);
+    std::vector<std::string> row = {path,
+                                    type,
+                                    Printable(*facts.encoding),
+                                    HumanSize(part.size),
+                                    facts.disposition ? Printable(*facts.disposition) : "-",
+                                    facts.charset ? Printable(*facts.charset) : "-"};
+    if (facts.name || facts.contentId) row.push_back(facts.name ? Printable(*facts.name) : "-");
+    if (facts.contentId) row.push_back(Printable(*facts.contentId));
+    return row;
+}
+
 void PrintTree(MessageDecoder& decoder) {
     QVMIME_HANDLE message = decoder.Message();
     bool anySummary = false;
@@ -79,26 +97,11 @@ void PrintTree(MessageDecoder& decoder) {
     }
     if (anySummary) PrintLine("");
 
-    Columns columns;
-    for (const DecodedPart& part : decoder.Entities()) {
-        std::string path = std::string(part.depth * kIndentPerLevel, ' ') + part.path;
-        std::string type = Printable(part.type);
-        if (!part.isLeaf) {
-            columns.AddRow({path, type});
-            continue;
-        }
-        PartFacts facts = FactsOf(part);
-        std::vector<std::string> row = {path,
-                                        type,
-                                        Printable(*facts.encoding),
-                                        HumanSize(part.size),
-                                        facts.disposition ? Printable(*facts.disposition) : "-",
-                                        facts.charset ? Printable(*facts.charset) : "-"};
-        if (facts.name || facts.contentId) row.push_back(facts.name ? Printable(*facts.name) : "-");
-        if (facts.contentId) row.push_back(Printable(*facts.contentId));
-        columns.AddRow(row);
-    }
-    columns.Print();
+    // Two walks, the rows made again in the second, so that a message of
+    // many parts is shown without keeping a row per part.
+    ColumnWidths widths;
+    decoder.ForEachEntity([&](const DecodedPart& part) { widths.Measure(RowOf(part)); });
+    decoder.ForEachEntity([&](const DecodedPart& part) { PrintLine(widths.Line(RowOf(part))); });
 }
 
 void WriteParameters(JsonWriter& json, QVMIME_HANDLE entity, const char* field) {
