@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/charset_service.h"
+#include "platform/content_type_registry.h"
 #include "platform/platform.h"
 #include "support/code_page_calls.h"
 #include "support/scratch_folder.h"
@@ -73,6 +75,19 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
              return block != nullptr && testing::ToWide(kAnsiCodePage, "abc", -1, wide, 8) == 4 &&
                     testing::ToNarrow(kAnsiCodePage, wide, -1, narrow, 8) == 4 && IsKnownCodePage(65001) &&
                     IsReadable(wide, sizeof wide);
+         }},
+        {"the character-set service and the content-type table",
+         [](const ScratchFolder&, const WideText&) {
+             WideChar name[64] = {};
+             uint32_t codePage = 0;
+             // Answered or not, the table is asked and the key let go.
+             const ContentTypeKey key = OpenContentTypeKey(".txt");
+             char type[64];
+             static_cast<void>(ReadContentType(key, type, sizeof type));
+             CloseContentTypeKey(key);
+             CloseContentTypeKey(OpenContentTypeKey(".no-such-extension"));
+             return HeaderCharsetOfCodePage(65001, name) && InternetEncodingOfCharset(QV_W("utf-8"), &codePage) &&
+                    codePage == 65001;
          }},
     };
     for (const Case& c : cases) {

@@ -24,5 +24,27 @@ TEST(FileNames, NumbersClashesBeforeTheExtension) {
     EXPECT_EQ(BaseName("some/dir/file.txt"), "file.txt");
 }
 
+// A file name starts after the system's separators only: a backslash or a
+// colon is part of a Linux name.
+TEST(FileNames, BaseNameCutsAtTheSystemsSeparators) {
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"dir/", ""},
+#ifdef _WIN32
+        {"C:\\mail\\in.eml", "in.eml"},
+        {"C:in.eml", "in.eml"},
+        {"dir\\sub/in.eml", "in.eml"},
+#else
+        {"dir\\in.eml", "dir\\in.eml"},
+        {"/tmp/a:in.eml", "a:in.eml"},
+#endif
+    };
+    for (const Case& c : cases) EXPECT_EQ(BaseName(c.path), c.name) << c.path;
+}
+
 }  // namespace
 }  // namespace qvmime::tool

@@ -1,6 +1,7 @@
 #include "file_names.h"
 
 #include "entity_fields.h"
+#include "platform/path_syntax.h"
 #include "qvmime/qvmime_util.h"
 
 namespace qvmime::tool {
@@ -24,11 +25,7 @@ std::string PartFileName(const std::string& path, const std::string& extension) 
 }
 
 std::string BaseName(std::string_view path) {
-#ifdef _WIN32
-    size_t cut = path.find_last_of("/\\:");
-#else
-    size_t cut = path.find_last_of('/');
-#endif
+    size_t cut = path.find_last_of(FileNameSeparators());
     if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
     return std::string(path);
 }

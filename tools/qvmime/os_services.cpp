@@ -76,7 +76,7 @@ uint32_t MakeFolders(const std::string& path) {
     if (cut != std::string::npos && cut > 0) {
         std::string parent = path.substr(0, cut);
         // A drive root ("C:") needs no creating.
-        if (!(parent.size() == 2 && parent[1] == ':')) {
+        if (!IsDrive(parent)) {
             uint32_t code = MakeFolders(parent);
             if (code != 0) return code;
         }

@@ -1,6 +1,7 @@
 // The few operating-system services the tool needs: UTF-8 command lines,
 // files and folders by UTF-8 path, terminals, the local time. Everything that
-// includes an OS header lives in platform/posix and platform/win32.
+// includes an OS header lives in platform/posix and platform/win32; how
+// paths are written is in platform/path_syntax.h.
 #ifndef QVMIME_TOOLS_QVMIME_OS_SERVICES_H
 #define QVMIME_TOOLS_QVMIME_OS_SERVICES_H
 
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/path_syntax.h"
 
 namespace qvmime::tool {
 
@@ -21,12 +24,6 @@ constexpr uint32_t kCodeFileExists = 80;
 constexpr uint32_t kCodeAlreadyExists = 183;
 // A folder to write into is a symbolic link or junction (ERROR_STOPPED_ON_SYMLINK).
 constexpr uint32_t kCodeFolderIsLink = 681;
-
-#ifdef _WIN32
-constexpr char kPathSeparator = '\\';
-#else
-constexpr char kPathSeparator = '/';
-#endif
 
 // The program's arguments after the program name, as UTF-8 (on Windows read
 // from the UTF-16 command line, so that any file name survives).

@@ -15,6 +15,7 @@
 #include "platform/charset_catalogue.h"
 #include "platform/charset_service.h"
 #include "platform/win32/charset_answer_cache.h"
+#include "platform/win32/last_error_keeper.h"
 
 namespace qvmime::platform {
 namespace {
@@ -106,9 +107,11 @@ bool MakeNameKey(const WideChar* name, NameKey* key) {
 
 // Each Ask puts the service's answer, known or not, into *answer. False when
 // the service could not be asked (no COM for the thread, no object): such an
-// outcome is not the service's answer and is not remembered.
+// outcome is not the service's answer and is not remembered. COM may change
+// the thread's last-error value on its way; it is put back.
 bool AskHeaderCharset(uint32_t codePage, CachedAnswer<CharsetName>* answer) {
     *answer = CachedAnswer<CharsetName>{};
+    const win32::LastErrorKeeper keep;
     ComScope com;
     if (!com.usable()) return false;
     ServiceObject service;
@@ -128,6 +131,7 @@ bool AskHeaderCharset(uint32_t codePage, CachedAnswer<CharsetName>* answer) {
 
 bool AskInternetEncoding(const WideChar* name, CachedAnswer<uint32_t>* answer) {
     *answer = CachedAnswer<uint32_t>{};
+    const win32::LastErrorKeeper keep;
     ComScope com;
     if (!com.usable()) return false;
     ServiceObject service;
@@ -185,6 +189,7 @@ uint32_t ConvertWithCharsetService(uint32_t codePage, const char* src, uint32_t 
     if (src == nullptr || dst == nullptr || srcBytes == 0 || dstUnits == 0) return 0;
     CachedAnswer<bool> unconvertible{};
     if (unconvertibleCodePages.Find(codePage, &unconvertible)) return 0;
+    const win32::LastErrorKeeper keep;
     ComScope com;
     if (!com.usable()) return 0;
     ServiceObject service;

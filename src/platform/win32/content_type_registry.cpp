@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/content_type_registry.h"
+#include "platform/win32/last_error_keeper.h"
 
 namespace qvmime::platform {
 namespace {
@@ -14,6 +15,7 @@ constexpr const char* kContentTypeValue = "Content Type";
 ContentTypeKey OpenContentTypeKey(const char* extension) {
     if (extension == nullptr) return kNoContentTypeKey;
     HKEY key = nullptr;
+    const win32::LastErrorKeeper keep;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, extension, 0, KEY_READ, &key) != ERROR_SUCCESS) return kNoContentTypeKey;
     return reinterpret_cast<ContentTypeKey>(key);
 }
@@ -22,6 +24,7 @@ bool ReadContentType(ContentTypeKey key, char* buffer, uint32_t size) {
     if (key == kNoContentTypeKey || buffer == nullptr || size == 0) return false;
     DWORD type = 0;
     DWORD bytes = size;
+    const win32::LastErrorKeeper keep;
     if (RegQueryValueExA(reinterpret_cast<HKEY>(key), kContentTypeValue, nullptr, &type,
                          reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
         return false;
@@ -36,7 +39,9 @@ bool ReadContentType(ContentTypeKey key, char* buffer, uint32_t size) {
 }
 
 void CloseContentTypeKey(ContentTypeKey key) {
-    if (key != kNoContentTypeKey) RegCloseKey(reinterpret_cast<HKEY>(key));
+    if (key == kNoContentTypeKey) return;
+    const win32::LastErrorKeeper keep;
+    RegCloseKey(reinterpret_cast<HKEY>(key));
 }
 
 }  // namespace qvmime::platform

@@ -13,6 +13,7 @@
 
 #include "os_services.h"
 #include "platform/local_clock.h"
+#include "platform/path_syntax.h"
 
 namespace qvmime::tool {
 
@@ -203,5 +204,9 @@ std::string UniqueToken() {
     return std::to_string(static_cast<long long>(now.tv_sec)) + "." + std::to_string(now.tv_usec) + "." +
            std::to_string(getpid()) + "." + std::to_string(device());
 }
+
+std::string_view FileNameSeparators() { return "/"; }
+
+bool IsDrive(std::string_view) { return false; }
 
 }  // namespace qvmime::tool

@@ -14,6 +14,7 @@
 
 #include "os_services.h"
 #include "platform/local_clock.h"
+#include "platform/path_syntax.h"
 
 namespace qvmime::tool {
 
@@ -282,5 +283,9 @@ std::string UniqueToken() {
     std::random_device device;
     return std::string(text) + "." + std::to_string(device());
 }
+
+std::string_view FileNameSeparators() { return "/\\:"; }
+
+bool IsDrive(std::string_view path) { return path.size() == 2 && path[1] == ':'; }
 
 }  // namespace qvmime::tool
