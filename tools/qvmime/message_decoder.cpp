@@ -38,44 +38,53 @@ MessageDecoder::~MessageDecoder() {
     if (message_ != nullptr) QVMIMERelease(message_);
 }
 
-MessageDecoder::Slot& MessageDecoder::Announce(QVMIME_HANDLE entity) {
-    auto known = byEntity_.find(entity);
-    if (known != byEntity_.end()) return *known->second;
-    Slot slot{this, DecodedPart(), nullptr, false};
-    slot.part.entity = entity;
+const MessageDecoder::Slot* MessageDecoder::SlotOf(QVMIME_HANDLE entity) const {
+    QVMIME_U32 place = 0;
+    if (!QVMIMEGetCustomData(entity, &place) || place == 0 || place > slots_.size()) return nullptr;
+    return &slots_[place - 1];
+}
+
+MessageDecoder::Open& MessageDecoder::Announce(QVMIME_HANDLE entity) {
+    if (SlotOf(entity) != nullptr) {
+        // Announced before (told of, then its body opened): still open.
+        for (size_t i = open_.size(); i-- > 0;) {
+            if (open_[i].part.entity == entity) return open_[i];
+        }
+    }
+    DecodedPart part;
+    part.entity = entity;
     // The parser adds a part to its multipart entity before it reads the
     // part's header block, so the new entity is the last part of the
     // innermost open entity that has it.
     while (!open_.empty()) {
-        const DecodedPart& parent = open_.back()->part;
+        const DecodedPart& parent = open_.back().part;
         QVMIME_U32 count = 0;
         QVMIMEGetPartCount(parent.entity, &count);
         QVMIME_HANDLE last = count > 0 ? QVMIMEGetPartEx(parent.entity, count - 1) : nullptr;
         if (last != nullptr) QVMIMERelease(last);
         if (last == entity) {
-            slot.part.path = parent.path + "." + std::to_string(count);
-            slot.part.depth = parent.depth + 1;
-            slot.part.type = MediaTypeOf(entity, DefaultPartType(parent.type));
+            part.path = parent.path + "." + std::to_string(count);
+            part.depth = parent.depth + 1;
+            part.type = MediaTypeOf(entity, DefaultPartType(parent.type));
             break;
         }
         open_.pop_back();
     }
-    if (slot.part.path.empty()) {
-        slot.part.path = rootPath_;
-        slot.part.depth = rootDepth_;
-        slot.part.type = MediaTypeOf(entity, DefaultPartType(std::string()));
+    if (part.path.empty()) {
+        part.path = rootPath_;
+        part.depth = rootDepth_;
+        part.type = MediaTypeOf(entity, DefaultPartType(std::string()));
     }
-    slots_.push_back(std::move(slot));
-    Slot* stored = &slots_.back();
-    byEntity_.emplace(entity, stored);
-    open_.push_back(stored);
-    return *stored;
+    slots_.emplace_back();
+    QVMIMESetCustomData(entity, static_cast<QVMIME_U32>(slots_.size()));
+    open_.push_back({this, std::move(part), &slots_.back()});
+    return open_.back();
 }
 
 QVMIME_U32 QVMIME_CALL MessageDecoder::OnEntity(void* context, QVMIME_HANDLE entity) {
     auto* self = static_cast<MessageDecoder*>(context);
-    Slot& slot = self->Announce(entity);
-    if (slot.part.path == self->rootPath_ && self->closingDelimiter_.empty() && IsMultipartEntity(entity)) {
+    Open& open = self->Announce(entity);
+    if (open.part.path == self->rootPath_ && self->closingDelimiter_.empty() && IsMultipartEntity(entity)) {
         std::string boundary = BoundaryOf(entity);
         if (!boundary.empty()) self->closingDelimiter_ = "\n--" + boundary + "--";
     }
@@ -84,15 +93,19 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnEntity(void* context, QVMIME_HANDLE ent
 
 QVMIME_U32 QVMIME_CALL MessageDecoder::OnOpenPart(void* context, QVMIME_HANDLE entity, void** partContext) {
     auto* self = static_cast<MessageDecoder*>(context);
-    Slot& slot = self->Announce(entity);
-    slot.part.isLeaf = true;
-    self->lastLeaf_ = &slot;
+    Open& open = self->Announce(entity);
+    DecodedPart& part = open.part;
+    Slot& slot = *open.slot;
+    part.isLeaf = true;
+    slot.isLeaf = true;
+    self->lastLeaf_ = part;
     // A multipart message whose text never reaches a delimiter is read as a
     // leaf: it has no closing boundary to wait for.
-    if (slot.part.path == self->rootPath_) self->closingDelimiter_.clear();
-    if (self->descend_ && IsMessageType(slot.part.type) && slot.part.depth + 1 <= kMaxDescentDepth) {
-        slot.part.descended = true;
-        slot.inner = std::make_unique<MessageDecoder>(self->target_, slot.part.path + ".1", slot.part.depth + 1);
+    if (part.path == self->rootPath_) self->closingDelimiter_.clear();
+    if (self->descend_ && IsMessageType(part.type) && part.depth + 1 <= kMaxDescentDepth) {
+        part.descended = true;
+        slot.descended = true;
+        slot.inner = std::make_unique<MessageDecoder>(self->target_, part.path + ".1", part.depth + 1);
         uint32_t innerCode = slot.inner->Begin(self->inputName_);
         if (innerCode != 0) {
             self->targetCode_ = innerCode;
@@ -100,32 +113,34 @@ QVMIME_U32 QVMIME_CALL MessageDecoder::OnOpenPart(void* context, QVMIME_HANDLE e
             return 0;
         }
     }
-    uint32_t code = self->target_->Open(slot.part);
+    uint32_t code = self->target_->Open(part);
     if (code != 0) {
         // The library reports a refusal as such; the reason is ours to tell.
         self->targetCode_ = code;
         return 0;
     }
-    *partContext = &slot;
+    *partContext = &open;
     return 1;
 }
 
 QVMIME_U32 QVMIME_CALL MessageDecoder::OnWrite(void* context, QVMIME_HANDLE, const QVMIME_BYTE* data,
                                                QVMIME_U32 length, QVMIME_U32 end) {
-    auto* slot = static_cast<Slot*>(context);
-    BodyTarget* target = slot->decoder->target_;
-    slot->part.size += length;
-    uint32_t code = length > 0 ? target->Write(slot->part, data, length) : 0;
-    if (code == 0 && slot->inner != nullptr && !slot->innerFailed) {
-        code = slot->decoder->FeedInner(*slot, data, length, end != 0);
+    auto* open = static_cast<Open*>(context);
+    MessageDecoder* decoder = open->decoder;
+    BodyTarget* target = decoder->target_;
+    open->part.size += length;
+    open->slot->size = open->part.size;
+    uint32_t code = length > 0 ? target->Write(open->part, data, length) : 0;
+    if (code == 0 && open->slot->inner != nullptr && !open->slot->innerFailed) {
+        code = decoder->FeedInner(*open, data, length, end != 0);
     }
-    if (code == 0 && end != 0) code = target->Close(slot->part);
-    if (code != 0) slot->decoder->targetCode_ = code;
+    if (code == 0 && end != 0) code = target->Close(open->part);
+    if (code != 0) decoder->targetCode_ = code;
     return code;
 }
 
-uint32_t MessageDecoder::FeedInner(Slot& slot, const QVMIME_BYTE* data, size_t length, bool end) {
-    MessageDecoder& inner = *slot.inner;
+uint32_t MessageDecoder::FeedInner(Open& open, const QVMIME_BYTE* data, size_t length, bool end) {
+    MessageDecoder& inner = *open.slot->inner;
     uint32_t code = length > 0 ? inner.Feed(reinterpret_cast<const char*>(data), length) : 0;
     if (code == 0 && end) code = inner.Finish();
     if (code == 0) return 0;
@@ -133,8 +148,8 @@ uint32_t MessageDecoder::FeedInner(Slot& slot, const QVMIME_BYTE* data, size_t l
     // library refuses is reported, what came of it stays, and the rest of
     // the outer message goes on.
     if (inner.targetCode_ != 0) return code;
-    ReportFailure("decode the attached message " + slot.part.path + " of", inputName_, code);
-    slot.innerFailed = true;
+    ReportFailure("decode the attached message " + open.part.path + " of", inputName_, code);
+    open.slot->innerFailed = true;
     innerFailed_ = true;
     return 0;
 }
@@ -231,9 +246,9 @@ int MessageDecoder::Decode(const std::string& path) {
 void MessageDecoder::WarnIfCut(const std::string& inputName) const {
     if (!closingDelimiter_.empty() && !closingSeen_) {
         std::string where;
-        if (lastLeaf_ != nullptr) {
-            std::string file = target_->FileOf(lastLeaf_->part);
-            where = "; part " + lastLeaf_->part.path + (file.empty() ? "" : " (" + Quoted(file) + ")") +
+        if (lastLeaf_) {
+            std::string file = target_->FileOf(*lastLeaf_);
+            where = "; part " + lastLeaf_->path + (file.empty() ? "" : " (" + Quoted(file) + ")") +
                     " may be cut short";
         }
         std::string subject = rootDepth_ == 0 ? "the message" : "the attached message " + rootPath_;
@@ -293,18 +308,18 @@ void MessageDecoder::ForEachEntity(const std::function<void(const DecodedPart&)>
         part.path = std::move(path);
         part.depth = depth;
         part.type = MediaTypeOf(entity, defaultType);
-        auto counted = byEntity_.find(entity);
-        if (counted != byEntity_.end()) {
-            part.isLeaf = counted->second->part.isLeaf;
-            part.descended = counted->second->part.descended;
-            part.size = counted->second->part.size;
+        const Slot* counted = SlotOf(entity);
+        if (counted != nullptr) {
+            part.isLeaf = counted->isLeaf;
+            part.descended = counted->descended;
+            part.size = counted->size;
         } else {
             QVMIME_HANDLE first = QVMIMEGetPartEx(entity, 0);
             if (first != nullptr) QVMIMERelease(first);
             part.isLeaf = first == nullptr && !IsMultipartEntity(entity);
         }
         visit(part);
-        if (part.descended) counted->second->inner->ForEachEntity(visit);
+        if (part.descended) counted->inner->ForEachEntity(visit);
         frames.push_back({entity, std::move(part.path), depth, std::move(part.type), 0});
     };
     enter(message_, rootPath_, rootDepth_, DefaultPartType(std::string()));

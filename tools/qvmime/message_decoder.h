@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 #include "qvmime/qvmime.h"
@@ -114,17 +114,29 @@ private:
     static QVMIME_U32 QVMIME_CALL OnWrite(void* context, QVMIME_HANDLE entity, const QVMIME_BYTE* data,
                                           QVMIME_U32 length, QVMIME_U32 end);
 
-    // A part as the callbacks see it: the part, the decoder it belongs to,
-    // and the decoder of its body when it is a descended attached message.
+    // What is kept of every entity: what the tree cannot tell again (its
+    // decoded size, whether it had a body) and the decoder of its body when
+    // it is a descended attached message. The entity's custom data is its
+    // place here plus one. Kept small: a message may have millions of parts.
     struct Slot {
+        uint64_t size = 0;
+        std::unique_ptr<MessageDecoder> inner;
+        bool isLeaf = false;
+        bool descended = false;
+        bool innerFailed = false;  // the library refused the attached message
+    };
+    // An entity that may still get parts, or whose body is being read: the
+    // part as the target sees it, the decoder and the entity's slot.
+    struct Open {
         MessageDecoder* decoder;
         DecodedPart part;
-        std::unique_ptr<MessageDecoder> inner;
-        bool innerFailed;  // the library refused the attached message
+        Slot* slot;
     };
 
-    Slot& Announce(QVMIME_HANDLE entity);
-    uint32_t FeedInner(Slot& slot, const QVMIME_BYTE* data, size_t length, bool end);
+    Open& Announce(QVMIME_HANDLE entity);
+    // The slot of an entity of this message, or null.
+    const Slot* SlotOf(QVMIME_HANDLE entity) const;
+    uint32_t FeedInner(Open& open, const QVMIME_BYTE* data, size_t length, bool end);
     void WatchForClosingBoundary(const char* data, size_t length);
     void WatchForHeaderEnd(const char* data, size_t length);
 
@@ -140,9 +152,10 @@ private:
     QVMIME_STREAM stream_ = nullptr;
     std::string inputName_;
     std::deque<Slot> slots_;
-    std::unordered_map<QVMIME_HANDLE, Slot*> byEntity_;
-    std::vector<Slot*> open_;         // the entities that may still get parts
-    const Slot* lastLeaf_ = nullptr;  // the leaf whose body came last
+    // Innermost last; a deque, so that the part a body is being written to
+    // stays where it is.
+    std::deque<Open> open_;
+    std::optional<DecodedPart> lastLeaf_;  // the leaf whose body came last
     uint32_t targetCode_ = 0;         // a failure the target has reported
     bool innerFailed_ = false;        // an attached message was refused
     uint64_t bytesRead_ = 0;
