@@ -9,6 +9,9 @@ import sys
 # name: (head, unit, tail)
 SHAPES = {
     "empty-parts": (b"Content-Type: multipart/mixed; boundary=b\r\n\r\n", b"--b\r\n\r\n", b"--b--\r\n"),
+    "empty-parts-lf": (b"Content-Type: multipart/mixed; boundary=b\n\n", b"--b\n\n", b"--b--\n"),
+    "one-field-parts": (b"Content-Type: multipart/mixed; boundary=b\n\n", b"--b\na:b\n\n", b"--b--\n"),
+    "unended-field-parts": (b"Content-Type: multipart/mixed; boundary=b\n\n", b"--b\na\n\n", b"--b--\n"),
     "small-parts": (b"Content-Type: multipart/mixed; boundary=b\r\n\r\n", b"--b\r\n\r\npart\r\n", b"--b--\r\n"),
     "parameter-run": (b"Content-Type: text/plain", b"; a=b", b"\r\n\r\nbody\r\n"),
     "short-fields": (b"", b"a: b\r\n", b"\r\nbody\r\n"),

@@ -138,6 +138,7 @@ uint32_t MIMEEntity::ParseBody(uint32_t& consumed) {
 }
 
 uint32_t MIMEEntity::StartBody() {
+    static_assert(kMaxMultipartDepth < kDepthCeiling, "a depth past the limit must stay past it");
     bodyStarted_ = true;
     if (contentTypePending_) {
         contentTypePending_ = false;

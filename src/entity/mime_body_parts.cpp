@@ -1,6 +1,7 @@
 #include "entity/mime_body_parts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -24,16 +25,18 @@ void MIMEBodyParts::ReleaseAll() noexcept {
         child->LeaveList();
         child->Release();
     }
-    delete[] parts;
+    std::free(parts);
 }
 
 void MIMEBodyParts::Append(MIMEEntity* entity) {
     if (count_ == capacity_) {
         const uint32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
-        auto** grown = new MIMEEntity*[capacity];
-        if (count_ != 0) std::memcpy(grown, parts_, count_ * sizeof *grown);
-        delete[] parts_;
-        parts_ = grown;
+        // Grown in place where it can be (a large array is remapped rather
+        // than copied), so that a list of millions of parts never holds the
+        // old array beside the new one.
+        void* grown = std::realloc(parts_, capacity * sizeof *parts_);
+        if (grown == nullptr) throw std::bad_alloc();
+        parts_ = static_cast<MIMEEntity**>(grown);
         capacity_ = capacity;
     }
     parts_[count_++] = entity;
@@ -71,12 +74,13 @@ void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
     // list as it was.
     std::vector<MIMEEntity*> copies;
     copies.reserve(other.count());
-    auto** room = new MIMEEntity*[other.count() != 0 ? other.count() : 1];
+    auto** room = static_cast<MIMEEntity**>(std::malloc((other.count() != 0 ? other.count() : 1) * sizeof *parts_));
+    if (room == nullptr) throw std::bad_alloc();
     try {
         for (uint32_t i = 0; i < other.count(); ++i) copies.push_back(new MIMEEntity(*other.parts_[i]));
     } catch (...) {
         for (MIMEEntity* copy : copies) copy->Release();
-        delete[] room;
+        std::free(room);
         throw;
     }
     ReleaseAll();

@@ -36,11 +36,11 @@ MIMEEntity::MIMEEntity(const MIMEEntity& source) : MIMEEntity(ParsedPart{}, sour
 }
 
 MIMEEntity::MIMEEntity(ParsedPart, const MIMEEntity& source)
-    : depth_(source.depth_ + 1),
-      contentKind_(source.decodeKind_ != kContentNone ? source.decodeKind_ : source.contentKind_),
+    : contentKind_(source.decodeKind_ != kContentNone ? source.decodeKind_ : source.contentKind_),
       decodeKind_(source.decodeKind_),
       rawPartOutputRequested_(source.rawPartOutputRequested_),
       writeRaw_(source.rawPartOutputRequested_),
+      depth_(source.depth_ < kDepthCeiling ? static_cast<uint8_t>(source.depth_ + 1) : kDepthCeiling),
       bodyParts_(this),
       decodeTarget_(source.decodeTarget_) {
     // The copy gets no parts, so it cannot start as multipart.
@@ -148,7 +148,7 @@ void MIMEEntity::VisitTree(TreeVisitor visit, const void* context) noexcept {
     for (;;) {
         MIMEEntity* child = entity->bodyParts_.GetAt(next);
         if (child != nullptr) {
-            entity->walkIndex_ = next;
+            entity->links_.walkIndex = next;
             // A part shared with another list is linked to the list the walk
             // came through, as the writer does, so that the way back up is
             // this one.
@@ -162,7 +162,7 @@ void MIMEEntity::VisitTree(TreeVisitor visit, const void* context) noexcept {
         MIMEEntity* parent = entity->parentList_->owner();
         // The kept index is checked, so that a walk of another tree through
         // a part both share cannot mislead this one.
-        const uint32_t at = parent->walkIndex_;
+        const uint32_t at = parent->links_.walkIndex;
         next = (parent->bodyParts_.GetAt(at) == entity ? at : parent->bodyParts_.IndexOf(entity)) + 1;
         entity = parent;
     }
@@ -198,6 +198,7 @@ void MIMEEntity::Destroy(MIMEEntity* entity) noexcept {
     while (tDestroyQueue != nullptr) {
         MIMEEntity* next = tDestroyQueue;
         tDestroyQueue = next->nextToDestroy_;
+        next->links_ = TreeLinks{};
         delete next;
     }
     tDestroying = false;

@@ -139,9 +139,9 @@ public:
 
     // Kept by the lists of parts: whether any list holds this entity, so
     // that appending one held by none needs no search.
-    bool InAnyList() const { return listCount_ != 0; }
-    void JoinList() { ++listCount_; }
-    void LeaveList() { --listCount_; }
+    bool InAnyList() const { return links_.listCount != 0; }
+    void JoinList() { ++links_.listCount; }
+    void LeaveList() { --links_.listCount; }
 
 protected:
     virtual ~MIMEEntity();  // reached by Release at 0
@@ -305,21 +305,28 @@ private:
     // Atomic, so that references to one tree may be taken and given back
     // on several threads.
     std::atomic<uint32_t> refCount_{1};
-    // The index of the part a tree walk last went down to, where it goes on
-    // when it comes back up (in the room the count leaves before a pointer).
-    uint32_t walkIndex_ = 0;
-    // Once the count reached 0: the next entity waiting to be deleted.
-    MIMEEntity* nextToDestroy_ = nullptr;
     uint32_t customData_ = 0;
-    // Nesting depth below the message; a multipart deeper than the limit is
-    // parsed as a leaf so that crafted input cannot exhaust the stack.
-    uint32_t depth_ = 0;
+    // What a live entity keeps for tree walks and lists, and in the same
+    // room, once the count reached 0, the link of the destroy queue: a dead
+    // entity is in no list (each list holds a reference) and on no walk (a
+    // walk goes down through lists from a live entity or from the one being
+    // deleted), and Destroy clears the link before it deletes.
+    struct TreeLinks {
+        // The index of the part a tree walk last went down to, where it
+        // goes on when it comes back up.
+        uint32_t walkIndex = 0;
+        // The lists of parts that hold this entity.
+        uint32_t listCount = 0;
+    };
+    union {
+        TreeLinks links_{};
+        // Once the count reached 0: the next entity waiting to be deleted.
+        MIMEEntity* nextToDestroy_;
+    };
     // Encodes and decodes running on this entity.
     uint32_t busy_ = 0;
-    // The lists of parts that hold this entity.
-    uint32_t listCount_ = 0;
-    uint8_t contentKind_ = kContentNone;
-    uint8_t decodeKind_ = kContentNone;
+    uint8_t contentKind_ : 3 = kContentNone;
+    uint8_t decodeKind_ : 3 = kContentNone;
     // Bytes pushed through the stream have been written: they are held
     // nowhere, so once the stream is gone the part cannot be written again.
     bool pushedBodyWritten_ : 1 = false;
@@ -339,6 +346,12 @@ private:
     // A body was decoded into memory: memoryBody_ holds it (nothing when
     // it is empty).
     bool bodyInMemory_ : 1 = false;
+    // Nesting depth below the message, counted up to kDepthCeiling and no
+    // further; a multipart deeper than the parser's limit (far below the
+    // ceiling) is parsed as a leaf so that crafted input cannot exhaust
+    // the stack.
+    static constexpr uint8_t kDepthCeiling = 255;
+    uint8_t depth_ = 0;
     std::unique_ptr<MIMEHeaders> headers_;
     MIMEBodyParts bodyParts_;
     MIMEBodyParts* parentList_ = nullptr;

@@ -20,10 +20,9 @@ constexpr char kReceived[] = "Received";
 struct MIMEField::Reader {
     HeapString name;
     HeapString value;
-    // The name and the value while they are read; moved into name and
-    // value once complete.
-    PendingText pendingName;
-    PendingText pendingValue;
+    // The name and then the value while it is read; moved into name or
+    // value once complete (the name is, before the value begins).
+    PendingText pending;
     bool nameComplete = false;
     bool valueComplete = false;
     // A line break inside the value has been read; the next byte decides
@@ -164,10 +163,10 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
         if (used == length) return used;
         uint32_t delimiter = 0;
         uint32_t consumed = ScanToken(data + used, length - used, ":", token, &delimiter);
-        AppendToken(r.pendingName, token, delimiter != 0 ? consumed - 1 : consumed);
+        AppendToken(r.pending, token, delimiter != 0 ? consumed - 1 : consumed);
         used += consumed;
         if (delimiter != 0) {
-            r.pendingName.MoveTo(r.name);
+            r.pending.MoveTo(r.name);
             r.nameComplete = true;
             r.isReceived = r.name.CompareNoCase(kReceived) == 0;
             log::Text(log::kDetail, kEventFieldName, TextOrEmpty(r.name.text()));
@@ -178,9 +177,9 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
     // the unfolded line.
     if (!r.valueComplete) {
         FoldedTextEnd end =
-            ReadFoldedText(data, length, used, r.isReceived ? '\0' : ';', FoldRule::kKeepWhiteSpace, r.pendingValue, r.lineEnded);
+            ReadFoldedText(data, length, used, r.isReceived ? '\0' : ';', FoldRule::kKeepWhiteSpace, r.pending, r.lineEnded);
         if (end == FoldedTextEnd::kNeedMore) return used;
-        r.pendingValue.MoveTo(r.value);
+        r.pending.MoveTo(r.value);
         r.valueComplete = true;
         if (end == FoldedTextEnd::kFieldEnd) {
             // No parameters; the byte that starts the next line is left to

@@ -1,5 +1,7 @@
 #include "headers/mime_headers.h"
 
+#include <algorithm>
+
 #include "headers/header_tokens.h"
 #include "log/log.h"
 
@@ -11,8 +13,26 @@ constexpr uint32_t kEventHeadersComplete = 134;
 }  // namespace
 
 MIMEHeaders::~MIMEHeaders() {
-    for (MIMEField* field : fields_) delete field;
+    for (uint32_t i = 0; i < count_; ++i) delete fields()[i];
+    if (capacity_ != 0) delete[] many_;
     delete current_;
+}
+
+void MIMEHeaders::Append(MIMEField* field) {
+    if (capacity_ == 0 && count_ == 0) {
+        one_ = field;
+        count_ = 1;
+        return;
+    }
+    if (capacity_ == 0 || count_ == capacity_) {
+        const uint32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
+        auto** grown = new MIMEField*[capacity];
+        std::copy(fields(), fields() + count_, grown);
+        if (capacity_ != 0) delete[] many_;
+        many_ = grown;
+        capacity_ = capacity;
+    }
+    many_[count_++] = field;
 }
 
 uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag) {
@@ -45,7 +65,7 @@ uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag)
             used += consumed;
             counted += consumed;
             if (current_->IsComplete()) {
-                fields_.push_back(current_);
+                Append(current_);
                 current_ = nullptr;
             }
         }
@@ -71,7 +91,7 @@ MIMEField* MIMEHeaders::CreateField(const char* name) {
     if (name == nullptr) return nullptr;
     auto* field = new MIMEField(name);
     try {
-        fields_.push_back(field);
+        Append(field);
     } catch (...) {
         delete field;
         throw;
@@ -81,8 +101,8 @@ MIMEField* MIMEHeaders::CreateField(const char* name) {
 
 MIMEField* MIMEHeaders::FindField(const char* name) const {
     if (name == nullptr) return nullptr;
-    for (MIMEField* field : fields_) {
-        if (field->HasName(name)) return field;
+    for (uint32_t i = 0; i < count_; ++i) {
+        if (fields()[i]->HasName(name)) return fields()[i];
     }
     return nullptr;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "headers/mime_field.h"
 #include "sinks/output_stream.h"
@@ -17,7 +16,7 @@ public:
     MIMEHeaders(const MIMEHeaders&) = delete;
     MIMEHeaders& operator=(const MIMEHeaders&) = delete;
 
-    uint32_t count() const { return static_cast<uint32_t>(fields_.size()); }
+    uint32_t count() const { return count_; }
 
     // Feeds the next piece of the header block (cut at any byte). Returns the
     // bytes consumed by fields: the CR LF (or LF) of the empty line, a CR
@@ -44,15 +43,26 @@ public:
     // (also for a null name).
     MIMEField* FindField(const char* name) const;
     // The field at a zero-based index, or null.
-    MIMEField* GetAt(uint32_t index) const { return index < fields_.size() ? fields_[index] : nullptr; }
+    MIMEField* GetAt(uint32_t index) const { return index < count_ ? fields()[index] : nullptr; }
 
 private:
-    // Owned; a plain array, which costs eight bytes a field.
-    std::vector<MIMEField*> fields_;
-    bool complete_ = false;
-    uint32_t lastPassed_ = 0;
+    MIMEField* const* fields() const { return capacity_ == 0 ? &one_ : many_; }
+    // Appends an owned field; out of memory: throws std::bad_alloc and
+    // changes nothing.
+    void Append(MIMEField* field);
+
+    // The fields, owned: a block of one field (the usual part) holds it
+    // here, a longer one in an array of eight bytes a field.
+    union {
+        MIMEField* one_ = nullptr;  // while capacity_ is 0
+        MIMEField** many_;
+    };
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 0;  // the room of many_; 0: one_ is used
     MIMEField* current_ = nullptr;  // being parsed, not on the list
-    bool skippedCR_ = false;        // a CR in front of the next field was passed over
+    uint32_t lastPassed_ = 0;
+    bool complete_ = false;
+    bool skippedCR_ = false;  // a CR in front of the next field was passed over
 };
 
 }  // namespace qvmime

@@ -9,9 +9,9 @@ namespace qvmime::platform {
 
 namespace {
 
-// An open-addressing set of addresses: eight bytes a slot, at most three
-// quarters of the slots used, so that a message of millions of parts pays
-// eleven to twenty-two bytes a part here.
+// An open-addressing set of addresses: eight bytes a slot, between three
+// eighths and three quarters of the slots used, so that a message of
+// millions of parts pays eleven to twenty-two bytes a part here.
 class AddressSet {
 public:
     // Out of memory: throws std::bad_alloc and changes nothing.
@@ -62,11 +62,12 @@ private:
     }
 
     void Grow() {
-        // At most three eighths used afterwards: a run of registrations and
-        // removals that leaves the count as it is rebuilds the table only
-        // after as many of them as a quarter of the slots.
+        // At most three eighths used afterwards (before the insertion that
+        // grows it), so a full table doubles rather than quadruples: a run of
+        // registrations and removals that leaves the count as it is rebuilds
+        // the table only after as many of them as three eighths of the slots.
         size_t capacity = capacity_ == 0 ? 64 : capacity_;
-        while ((used_ + 1) * 8 > capacity * 3) capacity *= 2;
+        while (used_ * 8 > capacity * 3) capacity *= 2;
         auto* slots = static_cast<uintptr_t*>(std::calloc(capacity, sizeof(uintptr_t)));
         if (slots == nullptr) throw std::bad_alloc();
         uintptr_t* old = slots_;

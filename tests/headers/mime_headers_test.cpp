@@ -31,6 +31,9 @@ struct BlockCase {
 
 const BlockCase kBlocks[] = {
     {"two short fields", "A: 1\r\nB: 2\r\n", "\r\n", "", "A|1\nB|2\n"},
+    {"one field", "A: 1\r\n", "\r\n", "", "A|1\n"},
+    {"many fields keep their order", "A: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\nE: 5\r\nF: 6\r\nG: 7\r\nH: 8\r\nI: 9\r\n", "\r\n", "",
+     "A|1\nB|2\nC|3\nD|4\nE|5\nF|6\nG|7\nH|8\nI|9\n"},
     {"folded values", "Subject: Hello\r\n world\r\nX-Two: a\r\n  b\r\nX-Tab: c\r\n\t d\r\n", "\r\n", "body",
      "Subject|Hello world\nX-Two|a  b\nX-Tab|c\t d\n"},
     {"Received keeps semicolons; a spaced name is not Received",
