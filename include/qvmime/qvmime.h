@@ -54,14 +54,16 @@
  * of parts, fields and parameters more than with the bytes, so it is
  * highest per byte for input of many tiny things. Measured as the peak of a
  * whole process decoding 16 MiB into memory, per input byte, the input
- * itself included: 22 bytes for a message of nothing but empty parts ("--b"
- * CR LF CR LF repeated; a part costs about 150 bytes with its handle's
- * record and its place in the list), 16 for parts with four-byte bodies, 9
+ * itself included: 20 bytes for a message of nothing but empty parts ("--b"
+ * CR LF CR LF repeated; a part costs about 140 bytes with its handle's
+ * record and its place in the list), 14 for parts with four-byte bodies, 9
  * for a run of "; a=b" parameters, 8 for fields "a: b", 3 for a line
- * without a line end. The worst measured: parts set off with LF alone
- * ("--b" LF LF repeated, five bytes a part) hold 37, and parts that are a
- * single three-byte header line each 46; fields ":" LF and parameters "=;"
- * (two bytes each) hold 21. The text of a
+ * without a line end. Parts set off with LF alone ("--b" LF LF repeated,
+ * five bytes a part) hold 30, parts that are a single header line "a:b"
+ * each 25 and ":" each 31.5; fields ":" LF and parameters "=;" (two bytes
+ * each) hold 21. The worst measured: parts whose one line has no colon
+ * ("--b" LF "a" LF LF, a field name that never ends, kept whole in case
+ * more text comes) hold 43. The text of a
  * multipart before its first delimiter line is held in memory only up to
  * 64 KiB when decoding into files or to callbacks (see below): a 64 MiB
  * multipart without any delimiter decodes to files holding about 130 KB.
