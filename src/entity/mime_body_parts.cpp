@@ -1,10 +1,8 @@
 #include "entity/mime_body_parts.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "entity/mime_entity.h"
 
@@ -44,8 +42,7 @@ void MIMEBodyParts::Append(MIMEEntity* entity) {
 
 bool MIMEBodyParts::Holds(const MIMEEntity* entity) const {
     // Held by no list at all: certainly not by this one.
-    if (!entity->InAnyList()) return false;
-    return std::find(parts_, parts_ + count_, entity) != parts_ + count_;
+    return entity->InAnyList() && IndexOf(entity) != count_;
 }
 
 bool MIMEBodyParts::Add(MIMEEntity* entity) {
@@ -60,9 +57,9 @@ bool MIMEBodyParts::Add(MIMEEntity* entity) {
 bool MIMEBodyParts::Remove(MIMEEntity* entity) {
     if (entity == nullptr) return false;
     if (entity->parentList() == this) entity->SetParentList(nullptr);
-    MIMEEntity** found = std::find(parts_, parts_ + count_, entity);
-    if (found == parts_ + count_) return false;
-    std::memmove(found, found + 1, static_cast<size_t>(parts_ + count_ - (found + 1)) * sizeof *found);
+    const uint32_t at = IndexOf(entity);
+    if (at == count_) return false;
+    std::memmove(parts_ + at, parts_ + at + 1, (count_ - at - 1) * sizeof *parts_);
     --count_;
     entity->LeaveList();
     return true;
@@ -70,27 +67,27 @@ bool MIMEBodyParts::Remove(MIMEEntity* entity) {
 
 void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
     if (&other == this) return;
-    // The copies are made first, so that running out of memory leaves this
-    // list as it was.
-    std::vector<MIMEEntity*> copies;
-    copies.reserve(other.count());
-    auto** room = static_cast<MIMEEntity**>(std::malloc((other.count() != 0 ? other.count() : 1) * sizeof *parts_));
-    if (room == nullptr) throw std::bad_alloc();
+    // The copies are made into an array of their own first, so that running
+    // out of memory leaves this list as it was.
+    const uint32_t count = other.count();
+    auto** copies = static_cast<MIMEEntity**>(std::malloc((count != 0 ? count : 1) * sizeof *parts_));
+    if (copies == nullptr) throw std::bad_alloc();
+    uint32_t made = 0;
     try {
-        for (uint32_t i = 0; i < other.count(); ++i) copies.push_back(new MIMEEntity(*other.parts_[i]));
+        for (; made < count; ++made) copies[made] = new MIMEEntity(*other.parts_[made]);
     } catch (...) {
-        for (MIMEEntity* copy : copies) copy->Release();
-        std::free(room);
+        for (uint32_t i = 0; i < made; ++i) copies[i]->Release();
+        std::free(copies);
         throw;
     }
     ReleaseAll();
-    // Fresh copies are held by no list: each append takes no search.
-    parts_ = room;
-    capacity_ = other.count() != 0 ? other.count() : 1;
-    for (MIMEEntity* copy : copies) {
-        copy->SetParentList(this);
-        copy->JoinList();
-        parts_[count_++] = copy;
+    // Fresh copies are held by no list: none needs a search.
+    parts_ = copies;
+    capacity_ = count != 0 ? count : 1;
+    count_ = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        copies[i]->SetParentList(this);
+        copies[i]->JoinList();
     }
 }
 
