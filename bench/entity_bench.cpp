@@ -10,6 +10,9 @@
 #include <random>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "entity/mime_entity.h"
 #include "headers/mime_field.h"
@@ -198,9 +201,22 @@ void BM_EncodeDeepTree(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeDeepTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Each round releases a tree built and encoded (untimed) in a heap in the
+// same state: the blocks the last round gave back are merged first, as in a
+// process that has not built a tree before. Otherwise each tree is laid
+// out over the free lists the previous one left, in an order that changes
+// from round to round, and the time of a round swings by up to four
+// times with it at either depth.
+void ResetHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void BM_ReleaseDeepTree(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
+        ResetHeap();
         MIMEEntity* root = DeepTree(static_cast<uint32_t>(state.range(0)));
         uint32_t length = 0;
         benchmark::DoNotOptimize(root->EncodeToBuffer(nullptr, &length));
@@ -209,7 +225,8 @@ void BM_ReleaseDeepTree(benchmark::State& state) {
     }
     state.counters["levels"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_ReleaseDeepTree)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// A short time a repetition: each round also builds and encodes its tree.
+BENCHMARK(BM_ReleaseDeepTree)->Arg(10000)->Arg(100000)->Arg(200000)->MinTime(0.2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvmime

@@ -11,9 +11,11 @@ namespace qvmime {
 MIMEBodyParts::~MIMEBodyParts() { ReleaseAll(); }
 
 void MIMEBodyParts::ReleaseAll() noexcept {
-    MIMEEntity** parts = parts_;
+    MIMEEntity* lone = one_;
+    MIMEEntity** many = capacity_ != 0 ? many_ : nullptr;
+    MIMEEntity** parts = many != nullptr ? many : &lone;
     const uint32_t count = count_;
-    parts_ = nullptr;
+    one_ = nullptr;
     count_ = 0;
     capacity_ = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -23,21 +25,31 @@ void MIMEBodyParts::ReleaseAll() noexcept {
         child->LeaveList();
         child->Release();
     }
-    std::free(parts);
+    std::free(many);
 }
 
 void MIMEBodyParts::Append(MIMEEntity* entity) {
-    if (count_ == capacity_) {
-        const uint32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
+    if (capacity_ == 0 && count_ == 0) {
+        one_ = entity;
+        count_ = 1;
+        return;
+    }
+    if (capacity_ == 0) {
+        auto** many = static_cast<MIMEEntity**>(std::malloc(4 * sizeof *many_));
+        if (many == nullptr) throw std::bad_alloc();
+        many[0] = one_;
+        many_ = many;
+        capacity_ = 4;
+    } else if (count_ == capacity_) {
         // Grown in place where it can be (a large array is remapped rather
         // than copied), so that a list of millions of parts never holds the
         // old array beside the new one.
-        void* grown = std::realloc(parts_, capacity * sizeof *parts_);
+        void* grown = std::realloc(many_, capacity_ * 2 * sizeof *many_);
         if (grown == nullptr) throw std::bad_alloc();
-        parts_ = static_cast<MIMEEntity**>(grown);
-        capacity_ = capacity;
+        many_ = static_cast<MIMEEntity**>(grown);
+        capacity_ *= 2;
     }
-    parts_[count_++] = entity;
+    many_[count_++] = entity;
 }
 
 bool MIMEBodyParts::Holds(const MIMEEntity* entity) const {
@@ -59,7 +71,8 @@ bool MIMEBodyParts::Remove(MIMEEntity* entity) {
     if (entity->parentList() == this) entity->SetParentList(nullptr);
     const uint32_t at = IndexOf(entity);
     if (at == count_) return false;
-    std::memmove(parts_ + at, parts_ + at + 1, (count_ - at - 1) * sizeof *parts_);
+    MIMEEntity** parts = this->parts();
+    std::memmove(parts + at, parts + at + 1, (count_ - at - 1) * sizeof *parts);
     --count_;
     entity->LeaveList();
     return true;
@@ -70,11 +83,11 @@ void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
     // The copies are made into an array of their own first, so that running
     // out of memory leaves this list as it was.
     const uint32_t count = other.count();
-    auto** copies = static_cast<MIMEEntity**>(std::malloc((count != 0 ? count : 1) * sizeof *parts_));
+    auto** copies = static_cast<MIMEEntity**>(std::malloc((count != 0 ? count : 1) * sizeof *many_));
     if (copies == nullptr) throw std::bad_alloc();
     uint32_t made = 0;
     try {
-        for (; made < count; ++made) copies[made] = new MIMEEntity(*other.parts_[made]);
+        for (; made < count; ++made) copies[made] = new MIMEEntity(*other.GetAt(made));
     } catch (...) {
         for (uint32_t i = 0; i < made; ++i) copies[i]->Release();
         std::free(copies);
@@ -82,12 +95,18 @@ void MIMEBodyParts::CopyFrom(MIMEBodyParts& other) {
     }
     ReleaseAll();
     // Fresh copies are held by no list: none needs a search.
-    parts_ = copies;
-    capacity_ = count != 0 ? count : 1;
+    if (count > 1) {
+        many_ = copies;
+        capacity_ = count;
+    } else {
+        one_ = count != 0 ? copies[0] : nullptr;
+        std::free(copies);
+    }
     count_ = count;
+    MIMEEntity** parts = this->parts();
     for (uint32_t i = 0; i < count; ++i) {
-        copies[i]->SetParentList(this);
-        copies[i]->JoinList();
+        parts[i]->SetParentList(this);
+        parts[i]->JoinList();
     }
 }
 

@@ -1,7 +1,9 @@
 // MIMEBodyParts: the child entities of a multipart entity, in order, each
-// held by one reference. A plain array of pointers that doubles as it
-// grows: a message of many small parts pays eight to sixteen bytes a part
-// here, and reaching a part by index costs constant time. Sixteen bytes
+// held by one reference. A lone part is held in the list itself; more are
+// held in a plain array of pointers that doubles as it grows: a message of
+// many small parts pays eight to sixteen bytes a part here, a chain of
+// multiparts one inside the other nothing, and reaching a part by index
+// costs constant time. Sixteen bytes
 // with its owner.
 #pragma once
 
@@ -23,11 +25,12 @@ public:
 
     uint32_t count() const { return count_; }
     // The child at a zero-based index, or null.
-    MIMEEntity* GetAt(uint32_t index) const { return index < count_ ? parts_[index] : nullptr; }
+    MIMEEntity* GetAt(uint32_t index) const { return index < count_ ? parts()[index] : nullptr; }
     // The zero-based index of entity, or count() when the list does not
     // hold it.
     uint32_t IndexOf(const MIMEEntity* entity) const {
-        return static_cast<uint32_t>(std::find(parts_, parts_ + count_, entity) - parts_);
+        MIMEEntity* const* parts = this->parts();
+        return static_cast<uint32_t>(std::find(parts, parts + count_, entity) - parts);
     }
     // Sets the entity's parent link to this list, then appends it; false for
     // null or for an entity already in the list (the link stays set). Takes
@@ -45,18 +48,23 @@ public:
     MIMEEntity* owner() const { return owner_; }
 
 private:
+    MIMEEntity* const* parts() const { return capacity_ == 0 ? &one_ : many_; }
+    MIMEEntity** parts() { return capacity_ == 0 ? &one_ : many_; }
     bool Holds(const MIMEEntity* entity) const;
-    // Appends to the array, doubling it when full; std::bad_alloc leaves
-    // it as it was.
+    // Appends, making the array for a second part and doubling it when
+    // full; std::bad_alloc leaves the list as it was.
     void Append(MIMEEntity* entity);
     // Lets go of every child: the parent links that point here are cleared
     // and each child is released once.
     void ReleaseAll() noexcept;
 
     MIMEEntity* owner_;
-    MIMEEntity** parts_ = nullptr;
+    union {
+        MIMEEntity* one_ = nullptr;  // while capacity_ is 0
+        MIMEEntity** many_;
+    };
     uint32_t count_ = 0;
-    uint32_t capacity_ = 0;
+    uint32_t capacity_ = 0;  // the room of many_; 0: one_ is used
 };
 
 }  // namespace qvmime

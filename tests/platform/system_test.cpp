@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/live_objects.h"
@@ -110,6 +113,47 @@ TEST(LiveObjects, RegistersFromManyThreadsAtOnce) {
             ASSERT_EQ(IsLiveObject(&objects[t][i], LiveKind::kEntity), i % 2 == 1);
             UnregisterLiveObject(&objects[t][i]);
         }
+    }
+}
+
+// Long runs of registrations and removals in the shapes heaps give (dense
+// runs of small objects, objects spread far apart, every byte of a stretch)
+// agree with a plain set throughout, neighbours included, and leave nothing
+// behind: removal must keep every other address findable.
+TEST(LiveObjects, AgreeWithASetThroughLongRunsOfRegistrationsAndRemovals) {
+    struct Shape {
+        size_t step;
+        size_t count;
+    };
+    const Shape shapes[] = {{1, 3000}, {8, 6000}, {48, 6000}, {4096, 600}, {4096 * 9 + 16, 300}};
+    size_t room = 0;
+    for (const Shape& shape : shapes) room = std::max(room, shape.step * shape.count + 8);
+    // Addresses inside memory of the test's own, so that no live object of
+    // the library can have one of them.
+    std::vector<char> arena(room);
+    std::mt19937 random(15);
+    for (const Shape& shape : shapes) {
+        std::vector<const void*> addresses;
+        for (size_t i = 0; i < shape.count; ++i) addresses.push_back(arena.data() + i * shape.step);
+        std::unordered_set<const void*> live;
+        for (int round = 0; round < 8; ++round) {
+            for (size_t n = 0; n < shape.count * 2; ++n) {
+                const void* address = addresses[random() % addresses.size()];
+                if (random() % 2 == 0) {
+                    RegisterLiveObject(address, LiveKind::kEntity);
+                    live.insert(address);
+                } else {
+                    UnregisterLiveObject(address);
+                    live.erase(address);
+                }
+            }
+            for (const void* address : addresses) {
+                ASSERT_EQ(IsLiveObject(address, LiveKind::kEntity), live.count(address) == 1) << shape.step;
+                ASSERT_FALSE(IsLiveObject(address, LiveKind::kStream));
+            }
+        }
+        for (const void* address : addresses) UnregisterLiveObject(address);
+        for (const void* address : addresses) ASSERT_FALSE(IsLiveObject(address, LiveKind::kEntity));
     }
 }
 
