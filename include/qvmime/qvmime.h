@@ -83,6 +83,11 @@
  *   empty value, and written back as the name alone, so no text of a field
  *   is lost. Encoded words in values stay as they are
  *   (QVMIMEDecodeEncodedWords decodes them).
+ * - A header line without a colon is no field of its own: its text, line
+ *   break included, begins the name of the next field ("a" LF "b: 1" is a
+ *   field named "a" LF "b"). The empty line ends the header block all the
+ *   same: text without a colon right before it is left out, as when the
+ *   input ends there, and the body begins after the empty line.
  * - A parameter is a name, "=" and a value; white space around the name,
  *   the "=" and the value is no part of them. A value in double quotes
  *   comes back without its quotes; inside them a ";" is text, and the pairs

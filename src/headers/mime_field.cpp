@@ -28,6 +28,8 @@ struct MIMEField::Reader {
     // A line break inside the value has been read; the next byte decides
     // between a fold and the end of the field.
     bool lineEnded = false;
+    // The name so far ends with a line break (text without a colon).
+    bool nameLineEnded = false;
     bool isReceived = false;  // the value keeps its semicolons
     // The field ended without parameters.
     bool noParameters = false;
@@ -115,6 +117,8 @@ bool MIMEField::ParametersComplete() const {
     return parameters_ != nullptr && parameters_->complete();
 }
 
+bool MIMEField::NameLineEnded() const { return reader_ != nullptr && reader_->nameLineEnded; }
+
 bool MIMEField::IsComplete() const {
     if (reader_ == nullptr) return (text_.bits() & kParsed) != 0;
     return reader_->nameComplete && reader_->valueComplete && ParametersComplete();
@@ -158,14 +162,22 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
     char token[kTokenBufferSize + 1];
     uint32_t used = 0;
 
-    // The name: everything up to the first colon, line breaks included.
+    // The name: everything up to the first colon, line breaks included. A
+    // line break returns, so that the header list sees the next line start.
+    constexpr uint32_t kColon = 1;
+    constexpr uint32_t kLF = 2;
     while (!r.nameComplete) {
         if (used == length) return used;
         uint32_t delimiter = 0;
-        uint32_t consumed = ScanToken(data + used, length - used, ":", token, &delimiter);
-        AppendToken(r.pending, token, delimiter != 0 ? consumed - 1 : consumed);
+        uint32_t consumed = ScanToken(data + used, length - used, ":\n", token, &delimiter);
+        uint32_t copied = consumed;
+        if (delimiter == kColon) --copied;
+        if (delimiter == kLF) token[copied - 1] = '\n';  // the LF stays in the name
+        AppendToken(r.pending, token, copied);
         used += consumed;
-        if (delimiter != 0) {
+        r.nameLineEnded = delimiter == kLF;
+        if (r.nameLineEnded) return used;
+        if (delimiter == kColon) {
             r.pending.MoveTo(r.name);
             r.nameComplete = true;
             r.isReceived = r.name.CompareNoCase(kReceived) == 0;

@@ -53,9 +53,15 @@ public:
     // end of its unfolded line (a fold drops the line break and keeps the
     // SPACE or TAB after it), then the parameters. The field is complete
     // once the first byte after its last line has been seen; that byte is
-    // not consumed. flag is ignored. Returns the bytes consumed.
+    // not consumed. An LF in the name (text without a colon) ends the call
+    // after it, with NameLineEnded set until the next call. flag is
+    // ignored. Returns the bytes consumed.
     uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
     bool IsComplete() const;
+    // The name is still being read and the last byte read was an LF: the
+    // next byte starts a line, which may be the empty line that ends the
+    // header block (the header list decides).
+    bool NameLineEnded() const;
 
     // The parameters; a list is made on first need (a field read without
     // parameters keeps none).

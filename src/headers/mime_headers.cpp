@@ -36,42 +36,57 @@ void MIMEHeaders::Append(MIMEField* field) {
 }
 
 uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag) {
+    static constexpr uint8_t kCR[] = {'\r'};
     uint32_t used = 0;
     uint32_t counted = 0;
     while (!complete_ && used < length) {
-        if (current_ == nullptr) {
-            // Between fields: CR LF or LF alone is the empty line. One CR is
-            // skipped in front of a field; when it ends the input, the next
-            // call must not skip a second one.
-            SkipNulBytes(data, length, used);
-            if (!skippedCR_ && used < length && data[used] == '\r') {
-                ++used;
-                skippedCR_ = true;
-            }
-            SkipNulBytes(data, length, used);
-            if (used < length && data[used] == '\n') {
-                ++used;
-                complete_ = true;
-                skippedCR_ = false;
-                log::Number(log::kTrace, kEventHeadersComplete, count());
+        if (current_ == nullptr || current_->NameLineEnded()) {
+            // At the start of a line outside a field's value: CR LF or LF
+            // alone is the empty line. It ends the block also after text
+            // without a colon, which is left out: no field holds it.
+            if (!ReadLineStart(data, length, used)) break;
+            if (complete_) {
+                delete current_;
+                current_ = nullptr;
                 break;
             }
-            if (used == length) break;
-            skippedCR_ = false;
-            current_ = new MIMEField();
-        }
-        while (used < length && current_ != nullptr) {
-            uint32_t consumed = current_->Parse(data + used, length - used, flag);
-            used += consumed;
-            counted += consumed;
-            if (current_->IsComplete()) {
-                Append(current_);
-                current_ = nullptr;
+            if (current_ == nullptr) {
+                current_ = new MIMEField();
+            } else if (skippedCR_) {
+                // Not the empty line: inside a name the CR is text.
+                counted += current_->Parse(kCR, 1, flag);
             }
+            skippedCR_ = false;
+        }
+        uint32_t consumed = current_->Parse(data + used, length - used, flag);
+        used += consumed;
+        counted += consumed;
+        if (current_->IsComplete()) {
+            Append(current_);
+            current_ = nullptr;
         }
     }
     lastPassed_ = used;
     return counted;
+}
+
+bool MIMEHeaders::ReadLineStart(const uint8_t* data, uint32_t length, uint32_t& used) {
+    // One CR is skipped; when it ends the input, the next call must not skip
+    // a second one.
+    SkipNulBytes(data, length, used);
+    if (!skippedCR_ && used < length && data[used] == '\r') {
+        ++used;
+        skippedCR_ = true;
+    }
+    SkipNulBytes(data, length, used);
+    if (used == length) return false;
+    if (data[used] == '\n') {
+        ++used;
+        complete_ = true;
+        skippedCR_ = false;
+        log::Number(log::kTrace, kEventHeadersComplete, count());
+    }
+    return true;
 }
 
 uint32_t MIMEHeaders::Write(MIMELibOutputStream* stream) {

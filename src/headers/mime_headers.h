@@ -25,7 +25,10 @@ public:
     // stand). Once the empty line is read the block is complete and the rest
     // of the data, like every later call, is left alone (0). The last field
     // of a block goes on the list when the first byte after its line
-    // arrives. flag is handed to the fields, which ignore it.
+    // arrives. Text without a colon becomes part of the next field's name,
+    // its line breaks included, unless the empty line comes first: the
+    // empty line always ends the block, and such text is then left out.
+    // flag is handed to the fields, which ignore it.
     uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
     bool complete() const { return complete_; }
     // The bytes the last Parse passed over: those it counted, the CRs and
@@ -50,6 +53,10 @@ private:
     // Appends an owned field; out of memory: throws std::bad_alloc and
     // changes nothing.
     void Append(MIMEField* field);
+    // At the start of a line: passes over NUL bytes and one CR (skippedCR_
+    // tells it was taken); on LF, passes it and completes the block. False
+    // when the input ran out first.
+    bool ReadLineStart(const uint8_t* data, uint32_t length, uint32_t& used);
 
     // The fields, owned: a block of one field (the usual part) holds it
     // here, a longer one in an array of eight bytes a field.
@@ -62,7 +69,7 @@ private:
     MIMEField* current_ = nullptr;  // being parsed, not on the list
     uint32_t lastPassed_ = 0;
     bool complete_ = false;
-    bool skippedCR_ = false;  // a CR in front of the next field was passed over
+    bool skippedCR_ = false;  // a CR at the start of the current line was passed over
 };
 
 }  // namespace qvmime

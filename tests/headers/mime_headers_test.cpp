@@ -70,6 +70,18 @@ const BlockCase kBlocks[] = {
     {"semicolon inside quotes stays in the value", "Content-Type: text/plain; name=\"a;b\"; c =1\r\n", "\r\n", "",
      "Content-Type|text/plain ;name=a;b ;c=1\n"},
     {"text without a colon joins the next name", "garbage line\r\nA: 1\r\n", "\r\n", "", "garbage line\r\nA|1\n"},
+    {"lines without a colon join the next name, LF", "a\nb\nA: 1\n", "\n", "", "a\nb\nA|1\n"},
+    {"a CR starting a line of a name stays in it", "a\n\rb: 1\n", "\n", "", "a\n\rb|1\n"},
+    // The empty line ends the block also after text without a colon; that
+    // text is no field, and the body begins after the empty line.
+    {"text without a colon before the empty line", "Subject: hi\r\nbroken line\r\n", "\r\n",
+     "Body text\r\n", "Subject|hi\n"},
+    {"text without a colon before the empty line, LF", "Subject: hi\nbroken line\n", "\n", "Body text\n",
+     "Subject|hi\n"},
+    {"lines without a colon and nothing else", "a\r\nb\nc\r\n", "\r\n", "X: 1\r\n", ""},
+    {"white space without a colon before the empty line", "A: 1\r\nb \r\n", "\r\n", "body", "A|1\n"},
+    {"NUL bytes in front of the empty line after text without a colon", std::string("a\n\0", 3),
+     std::string("\0\r\0\n", 4), "body", "", 1},
     {"CR in front of a field is skipped, not counted", "\rA: 1\r\n", "\r\n", "", "A|1\n", 1},
     {"only the empty line", "", "\r\n", "A: 1\r\n", ""},
     {"only an LF", "", "\n", "A: 1\r\n", ""},
