@@ -33,6 +33,7 @@ struct MIMEField::Reader {
     bool isReceived = false;  // the value keeps its semicolons
     // The field ended without parameters.
     bool noParameters = false;
+    MIMEParameters::Reading parameters;
 };
 
 MIMEField::MIMEField() : reader_(std::make_unique<Reader>()) {}
@@ -60,10 +61,6 @@ bool MIMEField::SetValue(const char* text) {
     return true;
 }
 
-MIMEParameters& MIMEField::parameters() {
-    if (parameters_ == nullptr) parameters_ = std::make_unique<MIMEParameters>();
-    return *parameters_;
-}
 
 bool MIMEField::GetParameterEx(const char* name, HeapString& value, HeapString& charset, HeapString& language) {
     MIMEParameter* parameter = FindParameter(name);
@@ -83,7 +80,7 @@ bool MIMEField::GetParameter(const char* name, HeapString& value) {
 
 bool MIMEField::GetParameterAtEx(uint32_t index, HeapString& name, HeapString& value, HeapString& charset,
                                  HeapString& language) {
-    MIMEParameter* parameter = parameters_ != nullptr ? parameters_->GetAt(index) : nullptr;
+    MIMEParameter* parameter = parameters_.GetAt(index);
     if (parameter == nullptr) return false;
     name.Assign(parameter->GetName());
     value.Assign(parameter->GetValue());
@@ -93,7 +90,7 @@ bool MIMEField::GetParameterAtEx(uint32_t index, HeapString& name, HeapString& v
 }
 
 bool MIMEField::GetParameterAt(uint32_t index, HeapString& name, HeapString& value) {
-    MIMEParameter* parameter = parameters_ != nullptr ? parameters_->GetAt(index) : nullptr;
+    MIMEParameter* parameter = parameters_.GetAt(index);
     if (parameter == nullptr) return false;
     name.Assign(parameter->GetName());
     value.Assign(parameter->GetValue());
@@ -113,8 +110,7 @@ bool MIMEField::SetParameter(const char* name, const char* value, const char* ch
 }
 
 bool MIMEField::ParametersComplete() const {
-    if (reader_ != nullptr && reader_->noParameters) return true;
-    return parameters_ != nullptr && parameters_->complete();
+    return reader_ == nullptr || reader_->noParameters || reader_->parameters.complete();
 }
 
 bool MIMEField::NameLineEnded() const { return reader_ != nullptr && reader_->nameLineEnded; }
@@ -128,8 +124,6 @@ void MIMEField::Finish() {
     // Memory short: the field stays with its reader, complete all the same.
     if (!text_.Set(reader_->name.text(), reader_->value.text(), kParsed)) return;
     reader_.reset();
-    // A list that took no parameter goes.
-    if (parameters_ != nullptr && parameters_->count() == 0) parameters_.reset();
 }
 
 uint32_t MIMEField::Write(MIMELibOutputStream* stream) {
@@ -139,7 +133,7 @@ uint32_t MIMEField::Write(MIMELibOutputStream* stream) {
     if (code != 0) return code;
     log::Text(log::kDetail, kEventWriteValue, TextOrEmpty(GetValue()));
     code = WriteHeaderText(stream, GetValue());
-    if (code == 0 && parameters_ != nullptr) code = parameters_->Write(stream);
+    if (code == 0) code = parameters_.Write(stream);
     if (code == 0) code = WriteRawText(stream, "\r\n");
     return code;
 }
@@ -204,13 +198,12 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
     }
 
     // The parameters read the rest of the field.
-    MIMEParameters& list = parameters();
-    while (!list.complete() && used < length) {
-        uint32_t consumed = list.Parse(data + used, length - used);
+    while (!r.parameters.complete() && used < length) {
+        uint32_t consumed = parameters_.Parse(r.parameters, data + used, length - used);
         if (consumed == 0) break;
         used += consumed;
     }
-    if (list.complete()) Finish();
+    if (r.parameters.complete()) Finish();
     return used;
 }
 

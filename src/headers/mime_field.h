@@ -29,7 +29,7 @@ public:
     // Always true (memory short: the value stays as it was).
     bool SetValue(const char* text);
     const char* GetValue() const;
-    uint32_t GetParameterCount() const { return parameters_ != nullptr ? parameters_->count() : 0; }
+    uint32_t GetParameterCount() const { return parameters_.count(); }
     // The first parameter of that name (case-insensitive): its value,
     // character set and language are assigned to the out strings (a missing
     // one as null) and the result is true. None: false, outs untouched.
@@ -63,12 +63,11 @@ public:
     // header block (the header list decides).
     bool NameLineEnded() const;
 
-    // The parameters; a list is made on first need (a field read without
-    // parameters keeps none).
-    MIMEParameters& parameters();
+    // The parameters (a list without any holds nothing).
+    MIMEParameters& parameters() { return parameters_; }
     // The first parameter of that name, or null.
     MIMEParameter* FindParameter(const char* name) const {
-        return parameters_ != nullptr ? parameters_->FindParameter(name) : nullptr;
+        return parameters_.FindParameter(name);
     }
     // The name is not null and equals name without regard to case.
     bool HasName(const char* name) const;
@@ -85,7 +84,7 @@ private:
     // marks a field read to its end.
     static constexpr uint8_t kParsed = 0x02;
     TextPair text_;
-    std::unique_ptr<MIMEParameters> parameters_;
+    MIMEParameters parameters_;
     std::unique_ptr<Reader> reader_;
 };
 

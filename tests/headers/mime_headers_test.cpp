@@ -124,7 +124,8 @@ TEST_P(HeaderBlock, ReadsBackWhatItWrites) {
     const BlockCase& c = GetParam();
     std::string text = c.head + c.emptyLine + c.body;
     MIMEHeaders parsed;
-    parsed.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    MIMEHeaders::Reading reading;
+    parsed.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
     StringStream out;
     ASSERT_EQ(parsed.Write(&out), 0u);
     Fed again = FeedWhole(out.text);
@@ -218,10 +219,13 @@ TEST(MIMEHeaders, LongNamesValuesAndParametersArriveWhole) {
 
 TEST(MIMEHeaders, ConsumesNothingOnceComplete) {
     MIMEHeaders headers;
+    MIMEHeaders::Reading reading;
     const std::string text = "A: 1\r\n\r\nB: 2\r\n";
-    EXPECT_EQ(headers.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0), 6u);
-    ASSERT_TRUE(headers.complete());
-    EXPECT_EQ(headers.Parse(reinterpret_cast<const uint8_t*>("C: 3\r\n"), 6, 0), 0u);
+    EXPECT_EQ(
+        headers.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0),
+        6u);
+    ASSERT_TRUE(reading.complete());
+    EXPECT_EQ(headers.Parse(reading, reinterpret_cast<const uint8_t*>("C: 3\r\n"), 6, 0), 0u);
     EXPECT_EQ(Describe(headers), "A|1\n");
 }
 
