@@ -61,11 +61,12 @@ std::string ManyParameters(int64_t parameters) {
 // Parses the whole block in pieces of at most `piece` bytes.
 void ParseInPieces(const std::string& block, uint32_t piece) {
     MIMEHeaders headers;
+    MIMEHeaders::Reading reading;
     const auto* data = reinterpret_cast<const uint8_t*>(block.data());
     size_t size = block.size();
-    for (size_t offset = 0; offset < size && !headers.complete(); offset += piece) {
+    for (size_t offset = 0; offset < size && !reading.complete(); offset += piece) {
         size_t length = size - offset < piece ? size - offset : piece;
-        headers.Parse(data + offset, static_cast<uint32_t>(length), 0);
+        headers.Parse(reading, data + offset, static_cast<uint32_t>(length), 0);
     }
     benchmark::DoNotOptimize(headers.count());
 }
@@ -119,7 +120,8 @@ public:
 void BM_WriteTypicalBlock(benchmark::State& state) {
     const std::string block = TypicalBlock();
     MIMEHeaders headers;
-    headers.Parse(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
+    MIMEHeaders::Reading reading;
+    headers.Parse(reading, reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
     CountingStream out;
     for (auto _ : state) benchmark::DoNotOptimize(headers.Write(&out));
     state.SetBytesProcessed(static_cast<int64_t>(out.bytes));

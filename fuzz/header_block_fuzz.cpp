@@ -26,10 +26,11 @@ struct Written {
 
 Written WriteBack(const std::string& text) {
     qvmime::MIMEHeaders headers;
-    headers.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
-    if (!headers.complete()) {
+    qvmime::MIMEHeaders::Reading reading;
+    headers.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    if (!reading.complete()) {
         static const uint8_t kEnd[] = {'\r', '\n', '\r', '\n'};
-        headers.Parse(kEnd, sizeof kEnd, 1);
+        headers.Parse(reading, kEnd, sizeof kEnd, 1);
     }
     headers.FindField("Content-Type");
     qvmime::testing::StringStream out;

@@ -54,16 +54,18 @@
  * of parts, fields and parameters more than with the bytes, so it is
  * highest per byte for input of many tiny things. Measured as the peak of a
  * whole process decoding 16 MiB into memory, per input byte, the input
- * itself included: 20 bytes for a message of nothing but empty parts ("--b"
- * CR LF CR LF repeated; a part costs about 140 bytes with its handle's
- * record and its place in the list), 14 for parts with four-byte bodies, 9
- * for a run of "; a=b" parameters, 8 for fields "a: b", 3 for a line
- * without a line end. Parts set off with LF alone ("--b" LF LF repeated,
- * five bytes a part) hold 30, parts that are a single header line "a:b"
- * each 25 and ":" each 31.5; fields ":" LF and parameters "=;" (two bytes
- * each) hold 21. The worst measured: parts whose one line has no colon
- * ("--b" LF "a" LF LF, a field name that never ends, kept whole in case
- * more text comes) hold 43. The text of a
+ * itself included, no shape measured holds more than 30 bytes. The worst:
+ * parts of two fields ":" ("--b" LF ":" LF ":" LF repeated, eight bytes a
+ * part) hold 30, and empty parts set off with LF alone ("--b" LF LF, five
+ * bytes a part) 29.5; a part costs about 140 bytes with its handle's record
+ * and its place in the list, a field with short texts 32 more, and each
+ * parameter 32. Parts of one line ":" hold 28 (25 with the empty line
+ * after it), parts of a field with one parameter (":;=") 26, parts of a
+ * line without a colon 23 (20 with the empty line after it), parts of one
+ * line "a:b" 20, empty parts with CR LF 20, parts with four-byte bodies 14;
+ * fields ":" LF and parameters "=;" (two bytes each) 21, fields with one
+ * parameter (":;=" LF) 19, a run of "; a=b" parameters 9, fields "a: b" 8,
+ * a line without a line end or lines without a colon 3. The text of a
  * multipart before its first delimiter line is held in memory only up to
  * 64 KiB when decoding into files or to callbacks (see below): a 64 MiB
  * multipart without any delimiter decodes to files holding about 130 KB.
@@ -83,6 +85,11 @@
  *   empty value, and written back as the name alone, so no text of a field
  *   is lost. Encoded words in values stay as they are
  *   (QVMIMEDecodeEncodedWords decodes them).
+ * - A header line without a colon is no field of its own: its text, line
+ *   break included, begins the name of the next field ("a" LF "b: 1" is a
+ *   field named "a" LF "b"). The empty line ends the header block all the
+ *   same: text without a colon right before it is left out, as when the
+ *   input ends there, and the body begins after the empty line.
  * - A parameter is a name, "=" and a value; white space around the name,
  *   the "=" and the value is no part of them. A value in double quotes
  *   comes back without its quotes; inside them a ";" is text, and the pairs

@@ -24,6 +24,7 @@ constexpr uint32_t kAccessDenied = 5;          // ERROR_ACCESS_DENIED
 constexpr uint32_t kInvalidHandle = 6;         // ERROR_INVALID_HANDLE
 constexpr uint32_t kNotEnoughMemory = 8;       // ERROR_NOT_ENOUGH_MEMORY
 constexpr uint32_t kOutOfMemory = 14;          // ERROR_OUTOFMEMORY
+constexpr uint32_t kNoMoreFiles = 18;          // ERROR_NO_MORE_FILES
 constexpr uint32_t kWriteProtect = 19;         // ERROR_WRITE_PROTECT
 constexpr uint32_t kWriteFault = 29;           // ERROR_WRITE_FAULT
 constexpr uint32_t kGenFailure = 31;           // ERROR_GEN_FAILURE

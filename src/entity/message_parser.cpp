@@ -84,12 +84,12 @@ uint32_t MIMEEntity::ParseData(const uint8_t* data, uint32_t length, uint32_t en
     // empty line has been read; what it passed over is consumed, so the body
     // begins right after the empty line.
     if (!headerBlockRead_ && parse_->buffer.Remaining() > 0) {
-        MIMEHeaders& fields = headers();
-        fields.Parse(parse_->buffer.Current(), parse_->buffer.Remaining(), end);
-        uint32_t passed = fields.lastPassed();
+        MIMEHeaders::Reading& reading = parse_->headerReading;
+        headers_.Parse(reading, parse_->buffer.Current(), parse_->buffer.Remaining(), end);
+        uint32_t passed = reading.lastPassed();
         parse_->buffer.Advance(passed);
         consumed += passed;
-        if (fields.complete()) EndHeaderBlock();
+        if (reading.complete()) headerBlockRead_ = true;
     }
     if (headerBlockRead_ && parse_->buffer.Remaining() > 0) code = ParseBody(consumed);
     if (end && code == 0) code = EndParse();
@@ -104,12 +104,6 @@ uint32_t MIMEEntity::ParseData(const uint8_t* data, uint32_t length, uint32_t en
         parse_->buffer.MakeOwned();  // what an error left must outlive the caller's piece
     }
     return code;
-}
-
-void MIMEEntity::EndHeaderBlock() {
-    headerBlockRead_ = true;
-    // A block without fields keeps no list.
-    if (headers_ != nullptr && headers_->count() == 0) headers_.reset();
 }
 
 uint32_t MIMEEntity::ParseBody(uint32_t& consumed) {
@@ -286,9 +280,9 @@ uint32_t MIMEEntity::EndParse() {
     // and its entity still gets a body (an empty one): a part whose text
     // ends right after its header lines is an empty part, not a lost one.
     if (!headerBlockRead_) {
-        MIMEHeaders& fields = headers();
-        fields.Parse(kHeaderBlockEnd, sizeof(kHeaderBlockEnd), 1);
-        if (fields.complete()) EndHeaderBlock();
+        MIMEHeaders::Reading& reading = parse_->headerReading;
+        headers_.Parse(reading, kHeaderBlockEnd, sizeof(kHeaderBlockEnd), 1);
+        if (reading.complete()) headerBlockRead_ = true;
     }
     if (headerBlockRead_ && !bodyStarted_) {
         code = StartBody();

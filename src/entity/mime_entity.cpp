@@ -86,10 +86,6 @@ TemporaryFolder& MIMEEntity::temporaryFolder() {
     return *more.folder;
 }
 
-MIMEHeaders& MIMEEntity::headers() {
-    if (headers_ == nullptr) headers_ = std::make_unique<MIMEHeaders>();
-    return *headers_;
-}
 
 MIMEEntity::ParseState& MIMEEntity::parseState() {
     if (parse_ != nullptr) return *parse_;
@@ -245,11 +241,11 @@ bool MIMEEntity::GetContentFileName(char* buffer) {
     return true;
 }
 
-uint32_t MIMEEntity::GetHeaderCount() { return headers_ != nullptr ? headers_->count() : 0; }
+uint32_t MIMEEntity::GetHeaderCount() { return headers_.count(); }
 
-MIMEField* MIMEEntity::GetFieldAt(uint32_t index) { return headers_ != nullptr ? headers_->GetAt(index) : nullptr; }
+MIMEField* MIMEEntity::GetFieldAt(uint32_t index) { return headers_.GetAt(index); }
 
-MIMEField* MIMEEntity::FindField(const char* name) { return headers_ != nullptr ? headers_->FindField(name) : nullptr; }
+MIMEField* MIMEEntity::FindField(const char* name) { return headers_.FindField(name); }
 
 bool MIMEEntity::GetHeaderAt(uint32_t index, HeapString& name, HeapString& value) {
     MIMEField* field = GetFieldAt(index);

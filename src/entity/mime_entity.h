@@ -119,9 +119,8 @@ public:
     // to make a cycle).
     bool Contains(const MIMEEntity* part);
 
-    // The header fields; a list is made on first need (an entity read with
-    // no fields holds none).
-    MIMEHeaders& headers();
+    // The header fields (a list without any holds nothing).
+    MIMEHeaders& headers() { return headers_; }
     MIMEBodyParts& bodyParts() { return bodyParts_; }
     // The folder of decoded part files, made on first need (no file-system
     // work until a file is asked for; see TemporaryFolder).
@@ -164,8 +163,6 @@ private:
                           BoundaryScanner::Step& step);
     uint32_t FeedParts(const uint8_t* data, uint32_t length, uint32_t& consumed);
     uint32_t EndParse();
-    // The empty line of the header block has been read.
-    void EndHeaderBlock();
     uint32_t EndAsLeaf();
     uint32_t CreateChild();
 
@@ -293,13 +290,15 @@ private:
         // gives a folder for one.
         HeldText preamble;
         BoundaryScanner boundaryScanner;
+        // Where the reading of the header block stands.
+        MIMEHeaders::Reading headerReading;
     };
     ParseState& parseState();
     // A part's parse is over for good: its parser state goes.
     void DropParseState() noexcept { parse_.reset(); }
     // Writes the header fields, if any, like MIMEHeaders::Write.
     [[nodiscard]] uint32_t WriteHeaders(MIMELibOutputStream* stream) {
-        return headers_ != nullptr ? headers_->Write(stream) : 0;
+        return headers_.Write(stream);
     }
 
     // Atomic, so that references to one tree may be taken and given back
@@ -352,7 +351,7 @@ private:
     // the stack.
     static constexpr uint8_t kDepthCeiling = 255;
     uint8_t depth_ = 0;
-    std::unique_ptr<MIMEHeaders> headers_;
+    MIMEHeaders headers_;
     MIMEBodyParts bodyParts_;
     MIMEBodyParts* parentList_ = nullptr;
     DecodeTargetRef decodeTarget_;

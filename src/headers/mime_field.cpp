@@ -28,9 +28,12 @@ struct MIMEField::Reader {
     // A line break inside the value has been read; the next byte decides
     // between a fold and the end of the field.
     bool lineEnded = false;
+    // The name so far ends with a line break (text without a colon).
+    bool nameLineEnded = false;
     bool isReceived = false;  // the value keeps its semicolons
     // The field ended without parameters.
     bool noParameters = false;
+    MIMEParameters::Reading parameters;
 };
 
 MIMEField::MIMEField() : reader_(std::make_unique<Reader>()) {}
@@ -58,10 +61,6 @@ bool MIMEField::SetValue(const char* text) {
     return true;
 }
 
-MIMEParameters& MIMEField::parameters() {
-    if (parameters_ == nullptr) parameters_ = std::make_unique<MIMEParameters>();
-    return *parameters_;
-}
 
 bool MIMEField::GetParameterEx(const char* name, HeapString& value, HeapString& charset, HeapString& language) {
     MIMEParameter* parameter = FindParameter(name);
@@ -81,7 +80,7 @@ bool MIMEField::GetParameter(const char* name, HeapString& value) {
 
 bool MIMEField::GetParameterAtEx(uint32_t index, HeapString& name, HeapString& value, HeapString& charset,
                                  HeapString& language) {
-    MIMEParameter* parameter = parameters_ != nullptr ? parameters_->GetAt(index) : nullptr;
+    MIMEParameter* parameter = parameters_.GetAt(index);
     if (parameter == nullptr) return false;
     name.Assign(parameter->GetName());
     value.Assign(parameter->GetValue());
@@ -91,7 +90,7 @@ bool MIMEField::GetParameterAtEx(uint32_t index, HeapString& name, HeapString& v
 }
 
 bool MIMEField::GetParameterAt(uint32_t index, HeapString& name, HeapString& value) {
-    MIMEParameter* parameter = parameters_ != nullptr ? parameters_->GetAt(index) : nullptr;
+    MIMEParameter* parameter = parameters_.GetAt(index);
     if (parameter == nullptr) return false;
     name.Assign(parameter->GetName());
     value.Assign(parameter->GetValue());
@@ -111,9 +110,10 @@ bool MIMEField::SetParameter(const char* name, const char* value, const char* ch
 }
 
 bool MIMEField::ParametersComplete() const {
-    if (reader_ != nullptr && reader_->noParameters) return true;
-    return parameters_ != nullptr && parameters_->complete();
+    return reader_ == nullptr || reader_->noParameters || reader_->parameters.complete();
 }
+
+bool MIMEField::NameLineEnded() const { return reader_ != nullptr && reader_->nameLineEnded; }
 
 bool MIMEField::IsComplete() const {
     if (reader_ == nullptr) return (text_.bits() & kParsed) != 0;
@@ -124,8 +124,6 @@ void MIMEField::Finish() {
     // Memory short: the field stays with its reader, complete all the same.
     if (!text_.Set(reader_->name.text(), reader_->value.text(), kParsed)) return;
     reader_.reset();
-    // A list that took no parameter goes.
-    if (parameters_ != nullptr && parameters_->count() == 0) parameters_.reset();
 }
 
 uint32_t MIMEField::Write(MIMELibOutputStream* stream) {
@@ -135,7 +133,7 @@ uint32_t MIMEField::Write(MIMELibOutputStream* stream) {
     if (code != 0) return code;
     log::Text(log::kDetail, kEventWriteValue, TextOrEmpty(GetValue()));
     code = WriteHeaderText(stream, GetValue());
-    if (code == 0 && parameters_ != nullptr) code = parameters_->Write(stream);
+    if (code == 0) code = parameters_.Write(stream);
     if (code == 0) code = WriteRawText(stream, "\r\n");
     return code;
 }
@@ -158,14 +156,22 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
     char token[kTokenBufferSize + 1];
     uint32_t used = 0;
 
-    // The name: everything up to the first colon, line breaks included.
+    // The name: everything up to the first colon, line breaks included. A
+    // line break returns, so that the header list sees the next line start.
+    constexpr uint32_t kColon = 1;
+    constexpr uint32_t kLF = 2;
     while (!r.nameComplete) {
         if (used == length) return used;
         uint32_t delimiter = 0;
-        uint32_t consumed = ScanToken(data + used, length - used, ":", token, &delimiter);
-        AppendToken(r.pending, token, delimiter != 0 ? consumed - 1 : consumed);
+        uint32_t consumed = ScanToken(data + used, length - used, ":\n", token, &delimiter);
+        uint32_t copied = consumed;
+        if (delimiter == kColon) --copied;
+        if (delimiter == kLF) token[copied - 1] = '\n';  // the LF stays in the name
+        AppendToken(r.pending, token, copied);
         used += consumed;
-        if (delimiter != 0) {
+        r.nameLineEnded = delimiter == kLF;
+        if (r.nameLineEnded) return used;
+        if (delimiter == kColon) {
             r.pending.MoveTo(r.name);
             r.nameComplete = true;
             r.isReceived = r.name.CompareNoCase(kReceived) == 0;
@@ -192,13 +198,12 @@ uint32_t MIMEField::Parse(const uint8_t* data, uint32_t length, uint32_t /*flag*
     }
 
     // The parameters read the rest of the field.
-    MIMEParameters& list = parameters();
-    while (!list.complete() && used < length) {
-        uint32_t consumed = list.Parse(data + used, length - used);
+    while (!r.parameters.complete() && used < length) {
+        uint32_t consumed = parameters_.Parse(r.parameters, data + used, length - used);
         if (consumed == 0) break;
         used += consumed;
     }
-    if (list.complete()) Finish();
+    if (r.parameters.complete()) Finish();
     return used;
 }
 

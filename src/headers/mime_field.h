@@ -29,7 +29,7 @@ public:
     // Always true (memory short: the value stays as it was).
     bool SetValue(const char* text);
     const char* GetValue() const;
-    uint32_t GetParameterCount() const { return parameters_ != nullptr ? parameters_->count() : 0; }
+    uint32_t GetParameterCount() const { return parameters_.count(); }
     // The first parameter of that name (case-insensitive): its value,
     // character set and language are assigned to the out strings (a missing
     // one as null) and the result is true. None: false, outs untouched.
@@ -53,16 +53,21 @@ public:
     // end of its unfolded line (a fold drops the line break and keeps the
     // SPACE or TAB after it), then the parameters. The field is complete
     // once the first byte after its last line has been seen; that byte is
-    // not consumed. flag is ignored. Returns the bytes consumed.
+    // not consumed. An LF in the name (text without a colon) ends the call
+    // after it, with NameLineEnded set until the next call. flag is
+    // ignored. Returns the bytes consumed.
     uint32_t Parse(const uint8_t* data, uint32_t length, uint32_t flag);
     bool IsComplete() const;
+    // The name is still being read and the last byte read was an LF: the
+    // next byte starts a line, which may be the empty line that ends the
+    // header block (the header list decides).
+    bool NameLineEnded() const;
 
-    // The parameters; a list is made on first need (a field read without
-    // parameters keeps none).
-    MIMEParameters& parameters();
+    // The parameters (a list without any holds nothing).
+    MIMEParameters& parameters() { return parameters_; }
     // The first parameter of that name, or null.
     MIMEParameter* FindParameter(const char* name) const {
-        return parameters_ != nullptr ? parameters_->FindParameter(name) : nullptr;
+        return parameters_.FindParameter(name);
     }
     // The name is not null and equals name without regard to case.
     bool HasName(const char* name) const;
@@ -79,7 +84,7 @@ private:
     // marks a field read to its end.
     static constexpr uint8_t kParsed = 0x02;
     TextPair text_;
-    std::unique_ptr<MIMEParameters> parameters_;
+    MIMEParameters parameters_;
     std::unique_ptr<Reader> reader_;
 };
 

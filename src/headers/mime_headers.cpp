@@ -1,7 +1,5 @@
 #include "headers/mime_headers.h"
 
-#include <algorithm>
-
 #include "headers/header_tokens.h"
 #include "log/log.h"
 
@@ -12,66 +10,60 @@ constexpr uint32_t kEventWriteHeaders = 124;
 constexpr uint32_t kEventHeadersComplete = 134;
 }  // namespace
 
-MIMEHeaders::~MIMEHeaders() {
-    for (uint32_t i = 0; i < count_; ++i) delete fields()[i];
-    if (capacity_ != 0) delete[] many_;
-    delete current_;
-}
+MIMEHeaders::~MIMEHeaders() = default;
 
-void MIMEHeaders::Append(MIMEField* field) {
-    if (capacity_ == 0 && count_ == 0) {
-        one_ = field;
-        count_ = 1;
-        return;
-    }
-    if (capacity_ == 0 || count_ == capacity_) {
-        const uint32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
-        auto** grown = new MIMEField*[capacity];
-        std::copy(fields(), fields() + count_, grown);
-        if (capacity_ != 0) delete[] many_;
-        many_ = grown;
-        capacity_ = capacity;
-    }
-    many_[count_++] = field;
-}
-
-uint32_t MIMEHeaders::Parse(const uint8_t* data, uint32_t length, uint32_t flag) {
+uint32_t MIMEHeaders::Parse(Reading& reading, const uint8_t* data, uint32_t length, uint32_t flag) {
+    static constexpr uint8_t kCR[] = {'\r'};
     uint32_t used = 0;
     uint32_t counted = 0;
-    while (!complete_ && used < length) {
-        if (current_ == nullptr) {
-            // Between fields: CR LF or LF alone is the empty line. One CR is
-            // skipped in front of a field; when it ends the input, the next
-            // call must not skip a second one.
-            SkipNulBytes(data, length, used);
-            if (!skippedCR_ && used < length && data[used] == '\r') {
-                ++used;
-                skippedCR_ = true;
-            }
-            SkipNulBytes(data, length, used);
-            if (used < length && data[used] == '\n') {
-                ++used;
-                complete_ = true;
-                skippedCR_ = false;
-                log::Number(log::kTrace, kEventHeadersComplete, count());
+    while (!reading.complete_ && used < length) {
+        std::unique_ptr<MIMEField>& current = reading.current_;
+        if (current == nullptr || current->NameLineEnded()) {
+            // At the start of a line outside a field's value: CR LF or LF
+            // alone is the empty line. It ends the block also after text
+            // without a colon, which is left out: no field holds it.
+            if (!ReadLineStart(reading, data, length, used)) break;
+            if (reading.complete_) {
+                current.reset();
                 break;
             }
-            if (used == length) break;
-            skippedCR_ = false;
-            current_ = new MIMEField();
-        }
-        while (used < length && current_ != nullptr) {
-            uint32_t consumed = current_->Parse(data + used, length - used, flag);
-            used += consumed;
-            counted += consumed;
-            if (current_->IsComplete()) {
-                Append(current_);
-                current_ = nullptr;
+            if (current == nullptr) {
+                current = std::make_unique<MIMEField>();
+            } else if (reading.skippedCR_) {
+                // Not the empty line: inside a name the CR is text.
+                counted += current->Parse(kCR, 1, flag);
             }
+            reading.skippedCR_ = false;
+        }
+        uint32_t consumed = current->Parse(data + used, length - used, flag);
+        used += consumed;
+        counted += consumed;
+        if (current->IsComplete()) {
+            fields_.Append(current.get());
+            current.release();  // the list owns it now
         }
     }
-    lastPassed_ = used;
+    reading.lastPassed_ = used;
     return counted;
+}
+
+bool MIMEHeaders::ReadLineStart(Reading& reading, const uint8_t* data, uint32_t length, uint32_t& used) {
+    // One CR is skipped; when it ends the input, the next call must not skip
+    // a second one.
+    SkipNulBytes(data, length, used);
+    if (!reading.skippedCR_ && used < length && data[used] == '\r') {
+        ++used;
+        reading.skippedCR_ = true;
+    }
+    SkipNulBytes(data, length, used);
+    if (used == length) return false;
+    if (data[used] == '\n') {
+        ++used;
+        reading.complete_ = true;
+        reading.skippedCR_ = false;
+        log::Number(log::kTrace, kEventHeadersComplete, count());
+    }
+    return true;
 }
 
 uint32_t MIMEHeaders::Write(MIMELibOutputStream* stream) {
@@ -91,7 +83,7 @@ MIMEField* MIMEHeaders::CreateField(const char* name) {
     if (name == nullptr) return nullptr;
     auto* field = new MIMEField(name);
     try {
-        Append(field);
+        fields_.Append(field);
     } catch (...) {
         delete field;
         throw;
@@ -101,8 +93,10 @@ MIMEField* MIMEHeaders::CreateField(const char* name) {
 
 MIMEField* MIMEHeaders::FindField(const char* name) const {
     if (name == nullptr) return nullptr;
-    for (uint32_t i = 0; i < count_; ++i) {
-        if (fields()[i]->HasName(name)) return fields()[i];
+    const uint32_t total = count();
+    for (uint32_t i = 0; i < total; ++i) {
+        MIMEField* field = fields_.GetAt(i);
+        if (field->HasName(name)) return field;
     }
     return nullptr;
 }

@@ -9,27 +9,24 @@ constexpr uint32_t kEventWriteParameters = 126;
 constexpr uint32_t kEventParametersEnded = 133;
 }  // namespace
 
-MIMEParameters::~MIMEParameters() {
-    for (MIMEParameter* parameter : parameters_) delete parameter;
-    delete current_;
-}
+MIMEParameters::~MIMEParameters() = default;
 
-uint32_t MIMEParameters::Parse(const uint8_t* data, uint32_t length) {
-    if (complete_ || length == 0) return 0;
+uint32_t MIMEParameters::Parse(Reading& reading, const uint8_t* data, uint32_t length) {
+    if (reading.complete_ || length == 0) return 0;
     uint32_t used = 0;
-    while (!complete_ && used < length) {
-        if (current_ == nullptr) current_ = new MIMEParameter();
+    std::unique_ptr<MIMEParameter>& current = reading.current_;
+    while (!reading.complete_ && used < length) {
+        if (current == nullptr) current = std::make_unique<MIMEParameter>();
         bool listEnded = false;
-        used += current_->Parse(data + used, length - used, &listEnded);
-        if (current_->IsComplete()) {
-            parameters_.push_back(current_);
-            current_ = nullptr;
+        used += current->Parse(data + used, length - used, &listEnded);
+        if (current->IsComplete()) {
+            parameters_.Append(current.get());
+            current.release();  // the list owns it now
         }
         if (listEnded) {
             // A parameter that has not reached its "=" ends with the field.
-            delete current_;
-            current_ = nullptr;
-            complete_ = true;
+            current.reset();
+            reading.complete_ = true;
             log::Number(log::kTrace, kEventParametersEnded, count());
         }
     }
@@ -50,7 +47,9 @@ uint32_t MIMEParameters::Write(MIMELibOutputStream* stream) {
 
 MIMEParameter* MIMEParameters::FindParameter(const char* name) const {
     if (name == nullptr) return nullptr;
-    for (MIMEParameter* parameter : parameters_) {
+    const uint32_t total = count();
+    for (uint32_t i = 0; i < total; ++i) {
+        MIMEParameter* parameter = parameters_.GetAt(i);
         if (parameter->HasName(name)) return parameter;
     }
     return nullptr;
@@ -60,7 +59,7 @@ MIMEParameter* MIMEParameters::CreateParameter(const char* name) {
     if (name == nullptr) return nullptr;
     auto* parameter = new MIMEParameter(name);
     try {
-        parameters_.push_back(parameter);
+        parameters_.Append(parameter);
     } catch (...) {
         delete parameter;
         throw;

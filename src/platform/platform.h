@@ -136,9 +136,10 @@ public:
     FolderListing& operator=(const FolderListing&) = delete;
     // Returns 0 or the code (3 when the folder is missing, ...).
     [[nodiscard]] uint32_t Open(const WideChar* folder);
-    // Fills name (NUL-terminated, at most 260 units) and attributes; false at
-    // the end (or where the listing cannot go on).
-    bool Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes);
+    // Fills name (NUL-terminated, at most 260 units) and attributes and
+    // returns 0; at the end of the listing 18 (no more files); where the
+    // listing cannot go on, the code of the failure (6 when nothing is open).
+    [[nodiscard]] uint32_t Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes);
 private:
     void* state_;
 };

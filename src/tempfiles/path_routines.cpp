@@ -133,7 +133,9 @@ bool DeleteFolderTree(const WideChar* givenPath) {
     if (listing.Open(path) == 0) {
         WideChar name[platform::kPathBufferUnits];
         uint32_t attributes = 0;
-        while (listing.Next(name, platform::kPathBufferUnits, &attributes)) {
+        // A listing that fails part way leaves entries behind; the folder's own
+        // removal then fails and says so.
+        while (listing.Next(name, platform::kPathBufferUnits, &attributes) == 0) {
             const TreeEntry kind = ClassifyTreeEntry(name, attributes);
             if (kind == TreeEntry::kSkip) continue;
             WideHeapString child(path);

@@ -309,6 +309,39 @@ TEST(MessageParserTest, HandlesEdgeCases) {
     }
 }
 
+// A header line without a colon right before the empty line is no field,
+// and the empty line still ends the block: the body after it is kept, at the
+// top level and in a part, with LF or CR LF line ends, whatever the cut.
+// ("~" in a tree is the line break of the input.)
+TEST(MessageParserTest, EmptyLineAfterTextWithoutAColonEndsTheHeaderBlock) {
+    const std::vector<EdgeCase> cases = {
+        {"TopLevel", "Subject: hi\nbroken line\n\nBody text\n", "[Subject]=[hi]\nbody{Body text~} ends 1\n"},
+        {"TopLevelOnlyTheLine", "broken line\n\nBody text\n", "body{Body text~} ends 1\n"},
+        {"InAPart", "Content-Type: multipart/mixed; boundary=b\n\n--b\nX-A: 1\nb\n\nbody\n--b\n\nnext\n--b--\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 2\n  [X-A]=[1]\n  body{body} ends 1\n  body{next} ends 1\n"},
+        {"PartsOfOnlyTheLine", "Content-Type: multipart/mixed; boundary=b\n\n--b\na\n\n--b\na\n--b\na\n\nz\n--b--\n",
+         "[Content-Type]=[multipart/mixed]\nmultipart 3\n  body{} ends 1\n  body{} ends 1\n  body{z} ends 1\n"},
+        {"LinesWithoutAColonStillJoinTheNextName", "a\nb: 1\n\nbody",
+         "[a~b]=[1]\nbody{body} ends 1\n"},
+    };
+    for (const EdgeCase& c : cases) {
+        for (bool crlf : {false, true}) {
+            const std::string input = crlf ? WithCrLf(c.input) : c.input;
+            std::string tree = c.tree;  // "~" stands for the input's line break
+            for (size_t at = tree.find('~'); at != std::string::npos; at = tree.find('~'))
+                tree.replace(at, 1, crlf ? "\r\n" : "\n");
+            SCOPED_TRACE(std::string(c.name) + (crlf ? " CR LF" : " LF"));
+            std::vector<std::vector<size_t>> cutSets = {{}, EveryPiece(input.size(), 1)};
+            for (size_t at = 1; at < input.size(); ++at) cutSets.push_back({at});
+            for (const auto& cuts : cutSets) {
+                Message message;
+                ASSERT_EQ(Feed(message.entity, input, cuts), 0u);
+                ASSERT_EQ(Describe(message), tree) << "cuts " << cuts.size() << " first " << (cuts.empty() ? 0 : cuts[0]);
+            }
+        }
+    }
+}
+
 TEST(MessageParserTest, MultipartWithoutBoundaryFailsWithNoBoundary) {
     Message message;
     EXPECT_EQ(Feed(message.entity, "Content-Type: multipart/mixed\r\n\r\n--X\r\n\r\nA\r\n", {}),

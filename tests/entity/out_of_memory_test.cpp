@@ -2,7 +2,8 @@
 // files: the call throws std::bad_alloc or refuses, and every sink it made
 // on the way is either the entity's or gone, so that releasing the entity
 // leaves nothing (the sanitizer build's leak check sees what would be
-// lost).
+// lost). And the blocks a decoded part keeps, counted by the same
+// allocator.
 #include "support/failing_allocator.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,31 @@ TEST(OutOfMemory, ReleasingAMessageWithAWaitingPartNeedsNoMemory) {
     }
     EXPECT_EQ(stream->Write(kBody, sizeof kBody, 1), 0u);
     delete stream;
+}
+
+// What a part keeps once its text has ended: header text without a colon,
+// ended by the empty line or by the end of the part, leaves no field and no
+// reader behind, so such parts hold as many blocks as empty parts.
+TEST(HeldMemory, PartsOfHeaderTextWithoutAColonKeepWhatEmptyPartsKeep) {
+#ifdef QVMIME_TEST_KEEPS_ALLOCATOR
+    GTEST_SKIP() << "operator new is the sanitizer's here";
+#endif
+    static constexpr uint32_t kParts = 64;
+    const auto blocksHeld = [](const std::string& part) {
+        std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+        for (uint32_t i = 0; i < kParts; ++i) message += part;
+        message += "--b--\r\n";
+        EntityRef entity;
+        EXPECT_EQ(entity->DecodeToBuffer(), 0u);
+        const long before = qvmime::testing::gLiveAllocations.load();
+        EXPECT_EQ(entity->ParseData(Bytes(message), Length(message), 1), 0u);
+        EXPECT_EQ(entity->GetPartCount(), kParts);
+        return qvmime::testing::gLiveAllocations.load() - before;
+    };
+    const long empty = blocksHeld("--b\r\n\r\n");
+    for (const char* part : {"--b\r\na\r\n\r\n", "--b\na\n\n", "--b\r\na\r\nb\r\n\r\n", "--b\r\na\r\n", "--b\na\n"}) {
+        EXPECT_EQ(blocksHeld(part), empty) << ::testing::PrintToString(part);
+    }
 }
 
 }  // namespace

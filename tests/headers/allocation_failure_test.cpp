@@ -9,6 +9,7 @@
 
 #include "base/heap_string.h"
 #include "base/object_list.h"
+#include "base/owned_list.h"
 #include "support/failing_allocator.h"
 #include "support/wide_text.h"
 
@@ -37,6 +38,29 @@ TEST(ObjectListAllocationFailure, AddThatCannotMakeANodeChangesNothing) {
                                                    });
     EXPECT_GT(failures, 0);
     EXPECT_EQ(list.GetAt(2), &c);
+}
+
+// Growing from one item to a block, and from a full block to a larger one,
+// fails before the list changes; the item stays the caller's.
+TEST(OwnedListAllocationFailure, AppendThatCannotGrowChangesNothing) {
+    struct Item {
+        uint32_t value;
+    };
+    for (uint32_t held : {1u, 2u}) {
+        SCOPED_TRACE(held);
+        OwnedList<Item> list;
+        for (uint32_t i = 0; i < held; ++i) list.Append(new Item{i});
+        auto* next = new Item{held};
+        const int failures = ForEveryFailingAllocation([&] { list.Append(next); },
+                                                       [&] {
+                                                           ASSERT_EQ(list.count(), held);
+                                                           for (uint32_t i = 0; i < held; ++i)
+                                                               EXPECT_EQ(list.GetAt(i)->value, i);
+                                                       });
+        EXPECT_GT(failures, 0);
+        ASSERT_EQ(list.count(), held + 1);
+        EXPECT_EQ(list.GetAt(held), next);
+    }
 }
 
 #ifndef _WIN32

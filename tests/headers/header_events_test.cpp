@@ -20,7 +20,8 @@ protected:
 TEST_F(HeaderEvents, ParsingAndWritingReportTheirSteps) {
     MIMEHeaders headers;
     const std::string block = "Content-Type: text/plain; charset=x\r\nSubject: s\r\n\r\n";
-    headers.Parse(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
+    MIMEHeaders::Reading reading;
+    headers.Parse(reading, reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
     EXPECT_EQ(events, (std::vector<std::string>{"123/4 Content-Type", "132/4 text/plain", "130/4 charset", "131/6 x",
                                                 "133/3 1", "123/4 Subject", "134/3 2"}));
     events.clear();

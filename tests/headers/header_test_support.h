@@ -70,19 +70,20 @@ inline std::ostream& operator<<(std::ostream& os, const Fed& fed) {
 // stops feeding once the block is complete.
 inline Fed FeedCut(const std::string& text, const std::vector<size_t>& cuts) {
     MIMEHeaders headers;
+    MIMEHeaders::Reading reading;
     Fed fed;
     size_t start = 0;
     std::vector<size_t> ends = cuts;
     ends.push_back(text.size());
     for (size_t end : ends) {
-        if (headers.complete()) break;
-        fed.counted += headers.Parse(reinterpret_cast<const uint8_t*>(text.data()) + start,
+        if (reading.complete()) break;
+        fed.counted += headers.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()) + start,
                                      static_cast<uint32_t>(end - start), 0);
-        fed.passed += headers.lastPassed();
+        fed.passed += reading.lastPassed();
         start = end;
     }
     fed.fields = Describe(headers);
-    fed.complete = headers.complete();
+    fed.complete = reading.complete();
     return fed;
 }
 

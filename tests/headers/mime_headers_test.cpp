@@ -70,6 +70,18 @@ const BlockCase kBlocks[] = {
     {"semicolon inside quotes stays in the value", "Content-Type: text/plain; name=\"a;b\"; c =1\r\n", "\r\n", "",
      "Content-Type|text/plain ;name=a;b ;c=1\n"},
     {"text without a colon joins the next name", "garbage line\r\nA: 1\r\n", "\r\n", "", "garbage line\r\nA|1\n"},
+    {"lines without a colon join the next name, LF", "a\nb\nA: 1\n", "\n", "", "a\nb\nA|1\n"},
+    {"a CR starting a line of a name stays in it", "a\n\rb: 1\n", "\n", "", "a\n\rb|1\n"},
+    // The empty line ends the block also after text without a colon; that
+    // text is no field, and the body begins after the empty line.
+    {"text without a colon before the empty line", "Subject: hi\r\nbroken line\r\n", "\r\n",
+     "Body text\r\n", "Subject|hi\n"},
+    {"text without a colon before the empty line, LF", "Subject: hi\nbroken line\n", "\n", "Body text\n",
+     "Subject|hi\n"},
+    {"lines without a colon and nothing else", "a\r\nb\nc\r\n", "\r\n", "X: 1\r\n", ""},
+    {"white space without a colon before the empty line", "A: 1\r\nb \r\n", "\r\n", "body", "A|1\n"},
+    {"NUL bytes in front of the empty line after text without a colon", std::string("a\n\0", 3),
+     std::string("\0\r\0\n", 4), "body", "", 1},
     {"CR in front of a field is skipped, not counted", "\rA: 1\r\n", "\r\n", "", "A|1\n", 1},
     {"only the empty line", "", "\r\n", "A: 1\r\n", ""},
     {"only an LF", "", "\n", "A: 1\r\n", ""},
@@ -112,7 +124,8 @@ TEST_P(HeaderBlock, ReadsBackWhatItWrites) {
     const BlockCase& c = GetParam();
     std::string text = c.head + c.emptyLine + c.body;
     MIMEHeaders parsed;
-    parsed.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    MIMEHeaders::Reading reading;
+    parsed.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
     StringStream out;
     ASSERT_EQ(parsed.Write(&out), 0u);
     Fed again = FeedWhole(out.text);
@@ -206,10 +219,13 @@ TEST(MIMEHeaders, LongNamesValuesAndParametersArriveWhole) {
 
 TEST(MIMEHeaders, ConsumesNothingOnceComplete) {
     MIMEHeaders headers;
+    MIMEHeaders::Reading reading;
     const std::string text = "A: 1\r\n\r\nB: 2\r\n";
-    EXPECT_EQ(headers.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0), 6u);
-    ASSERT_TRUE(headers.complete());
-    EXPECT_EQ(headers.Parse(reinterpret_cast<const uint8_t*>("C: 3\r\n"), 6, 0), 0u);
+    EXPECT_EQ(
+        headers.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0),
+        6u);
+    ASSERT_TRUE(reading.complete());
+    EXPECT_EQ(headers.Parse(reading, reinterpret_cast<const uint8_t*>("C: 3\r\n"), 6, 0), 0u);
     EXPECT_EQ(Describe(headers), "A|1\n");
 }
 

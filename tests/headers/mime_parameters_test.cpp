@@ -187,7 +187,8 @@ TEST(MIMEParameters, ExtendedSectionsWriteBackAsRead) {
         "Content-Disposition: attachment;\r\n\tfilename*0*=iso-8859-1'de'%E4;\r\n\tfilename*1*=%20K%F6ln;"
         "\r\n\tfilename*2=100%25.txt;\r\n\tx*=utf-8''%C3%A9%20a\r\n\r\n";
     MIMEHeaders headers;
-    headers.Parse(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
+    MIMEHeaders::Reading reading;
+    headers.Parse(reading, reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()), 0);
     StringStream out;
     ASSERT_EQ(headers.Write(&out), 0u);
     EXPECT_EQ(out.text, block);
@@ -205,10 +206,12 @@ TEST(MIMEParameters, EmptyListWritesNothing) {
 
 TEST(MIMEParameters, ConsumeNothingOnceTheFieldHasEnded) {
     MIMEParameters parameters;
+    MIMEParameters::Reading reading;
     const std::string text = " a=1\r\nNext: x";
-    EXPECT_EQ(parameters.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())), 6u);
-    EXPECT_TRUE(parameters.complete());
-    EXPECT_EQ(parameters.Parse(reinterpret_cast<const uint8_t*>("Next"), 4), 0u);
+    EXPECT_EQ(parameters.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())),
+              6u);
+    EXPECT_TRUE(reading.complete());
+    EXPECT_EQ(parameters.Parse(reading, reinterpret_cast<const uint8_t*>("Next"), 4), 0u);
     ASSERT_EQ(parameters.count(), 1u);
     EXPECT_STREQ(parameters.GetAt(0)->GetName(), "a");
 }

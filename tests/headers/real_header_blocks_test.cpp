@@ -95,7 +95,8 @@ std::string ValuesByLines(const std::string& text) {
 // One line per parsed field: its name or its value.
 std::string ParsedFields(const std::string& text, const char* (MIMEField::*part)() const) {
     MIMEHeaders headers;
-    headers.Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    MIMEHeaders::Reading reading;
+    headers.Parse(reading, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
     std::string lines;
     for (uint32_t i = 0; i < headers.count(); ++i) lines += testing::Shown((headers.GetAt(i)->*part)()) + "\n";
     return lines;

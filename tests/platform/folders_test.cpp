@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "base/result_codes.h"
 #include "platform/platform.h"
 #include "support/scratch_folder.h"
 
@@ -114,14 +115,20 @@ TEST(Folders, ListingGivesEveryEntryWithItsAttributes) {
     WideChar name[kPathBufferUnits];
     uint32_t attributes = 0;
     std::set<std::string> files, folders;
-    while (listing.Next(name, kPathBufferUnits, &attributes)) {
+    uint32_t code = 0;
+    while ((code = listing.Next(name, kPathBufferUnits, &attributes)) == 0) {
         ((attributes & kAttributeDirectory) != 0 ? folders : files).insert(Printable(name));
     }
+    EXPECT_EQ(code, codes::kNoMoreFiles);
+    EXPECT_EQ(listing.Next(name, kPathBufferUnits, &attributes), codes::kNoMoreFiles);
     folders.erase(".");
     folders.erase("..");
     EXPECT_EQ(files, std::set<std::string>{"a.txt"});
     EXPECT_EQ(folders, std::set<std::string>{"b"});
-    EXPECT_NE(0u, FolderListing().Open(scratch.Join(QV_W("missing")).c_str()));
+    FolderListing missing;
+    EXPECT_NE(0u, missing.Open(scratch.Join(QV_W("missing")).c_str()));
+    EXPECT_EQ(missing.Next(name, kPathBufferUnits, &attributes), codes::kInvalidHandle);
+    EXPECT_EQ(FolderListing().Next(name, kPathBufferUnits, &attributes), codes::kInvalidHandle);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(LastErrorValue, SuccessfulPlatformCallsLeaveItAlone) {
              uint32_t attributes = 0;
              int entries = 0;
              if (listing.Open(folder.c_str()) == 0) {
-                 while (listing.Next(name, kPathBufferUnits, &attributes)) ++entries;
+                 while (listing.Next(name, kPathBufferUnits, &attributes) == 0) ++entries;
              }
              return isFolder && RemoveFolder(folder.c_str()) == 0 && entries >= 0;
          }},

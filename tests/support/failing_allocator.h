@@ -1,7 +1,8 @@
 // Replaces the global operator new of a test program so that a test can make
 // allocations fail with std::bad_alloc (null from the nothrow forms). Include
 // it in exactly one file of a test program; until a test arms it, it only
-// forwards to malloc and free. Three ways to arm it:
+// forwards to malloc and free, counting the blocks that live
+// (gLiveAllocations). Three ways to arm it:
 // - gAllocationsBeforeFailure = n: after n more allocations (of any thread)
 //   every one fails, until it is set negative again;
 // - FailingAllocations: while it lives, every allocation of its thread fails;
@@ -17,6 +18,9 @@
 #endif
 
 namespace qvmime::testing {
+
+// Blocks made by operator new and not yet given back (of every thread).
+inline std::atomic<long> gLiveAllocations{0};
 
 // Allocations still allowed before they fail (all of them from then on,
 // until it is set negative again); negative: none fails.
@@ -89,7 +93,13 @@ inline void* Allocate(std::size_t n) {
     if (AllocationShallFail()) throw std::bad_alloc();
     void* p = std::malloc(n == 0 ? 1 : n);
     if (p == nullptr) throw std::bad_alloc();
+    ++gLiveAllocations;
     return p;
+}
+
+inline void Free(void* p) noexcept {
+    if (p != nullptr) --gLiveAllocations;
+    std::free(p);
 }
 
 inline void* AllocateAligned(std::size_t n, std::align_val_t alignment) {
@@ -102,10 +112,12 @@ inline void* AllocateAligned(std::size_t n, std::align_val_t alignment) {
     void* p = std::aligned_alloc(align, (n + align - 1) / align * align + (n == 0 ? align : 0));
 #endif
     if (p == nullptr) throw std::bad_alloc();
+    ++gLiveAllocations;
     return p;
 }
 
 inline void FreeAligned(void* p) noexcept {
+    if (p != nullptr) --gLiveAllocations;
 #ifdef _WIN32
     _aligned_free(p);
 #else
@@ -154,12 +166,12 @@ void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noe
 void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
     return qvmime::testing::detail::NoThrow([n, a] { return qvmime::testing::detail::AllocateAligned(n, a); });
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { qvmime::testing::detail::Free(p); }
+void operator delete[](void* p) noexcept { qvmime::testing::detail::Free(p); }
+void operator delete(void* p, std::size_t) noexcept { qvmime::testing::detail::Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { qvmime::testing::detail::Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { qvmime::testing::detail::Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { qvmime::testing::detail::Free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { qvmime::testing::detail::FreeAligned(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { qvmime::testing::detail::FreeAligned(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { qvmime::testing::detail::FreeAligned(p); }

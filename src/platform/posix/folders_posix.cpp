@@ -134,12 +134,15 @@ uint32_t FolderListing::Open(const WideChar* folder) {
     return 0;
 }
 
-bool FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes) {
+uint32_t FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes) {
     auto* state = static_cast<ListingState*>(state_);
-    if (state == nullptr || state->dir == nullptr || name == nullptr || nameUnits == 0) return false;
+    if (name == nullptr || nameUnits == 0) return codes::kInvalidParameter;
+    if (state == nullptr || state->dir == nullptr) return codes::kInvalidHandle;
     for (;;) {
+        // readdir leaves errno alone at the end and sets it on a failure.
+        errno = 0;
         const dirent* entry = readdir(state->dir);
-        if (entry == nullptr) return false;
+        if (entry == nullptr) return errno == 0 ? codes::kNoMoreFiles : posix::CodeFromErrno(errno, false);
         const std::u16string wide = posix::WidePath(entry->d_name);
         if (wide.empty() || wide.size() + 1 > nameUnits) continue;  // a name no caller could hold
         std::memcpy(name, wide.c_str(), (wide.size() + 1) * sizeof(WideChar));
@@ -148,7 +151,7 @@ bool FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attribute
             // An entry that vanished meanwhile still reads as a plain file.
             *attributes = found == kInvalidAttributes ? kAttributeNormal : found;
         }
-        return true;
+        return 0;
     }
 }
 

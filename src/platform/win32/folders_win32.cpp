@@ -91,19 +91,21 @@ uint32_t FolderListing::Open(const WideChar* folder) {
     return state->pending ? 0 : win32::LastErrorKeeper::Failure(codes::kPathNotFound);
 }
 
-bool FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes) {
+uint32_t FolderListing::Next(WideChar* name, uint32_t nameUnits, uint32_t* attributes) {
     auto* state = static_cast<ListingState*>(state_);
-    if (state == nullptr || state->find == INVALID_HANDLE_VALUE || name == nullptr || nameUnits == 0) return false;
-    // The end of the listing (ERROR_NO_MORE_FILES) is no failure.
+    if (name == nullptr || nameUnits == 0) return codes::kInvalidParameter;
+    if (state == nullptr || state->find == INVALID_HANDLE_VALUE) return codes::kInvalidHandle;
     const win32::LastErrorKeeper keep;
     for (;;) {
-        if (!state->pending && !FindNextFileW(state->find, &state->data)) return false;
+        if (!state->pending && !FindNextFileW(state->find, &state->data)) {
+            return win32::LastErrorKeeper::Failure(codes::kNoMoreFiles);
+        }
         state->pending = false;
         const size_t length = wcslen(state->data.cFileName);
         if (length + 1 > nameUnits) continue;  // a name no caller could hold
         std::memcpy(name, state->data.cFileName, (length + 1) * sizeof(wchar_t));
         if (attributes != nullptr) *attributes = state->data.dwFileAttributes;
-        return true;
+        return 0;
     }
 }
 
