@@ -67,7 +67,7 @@ public:
             WideChar name[platform::kPathBufferUnits];
             uint32_t entryAttributes = 0;
             if (listing.Open(path.c_str()) == 0) {
-                while (listing.Next(name, platform::kPathBufferUnits, &entryAttributes)) {
+                while (listing.Next(name, platform::kPathBufferUnits, &entryAttributes) == 0) {
                     const WideText entry(name);
                     if (entry == QV_W(".") || entry == QV_W("..")) continue;
                     Delete(path + platform::kPathSeparator + entry);

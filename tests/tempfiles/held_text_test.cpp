@@ -51,11 +51,11 @@ uint32_t AppendInPieces(HeldText& held, const std::string& text, size_t piece, s
 // The entries of a folder other than "." and "..".
 size_t EntriesIn(const WideText& folder) {
     platform::FolderListing listing;
-    if (!listing.Open(folder.c_str())) return 0;
+    if (listing.Open(folder.c_str()) != 0) return 0;
     WideChar name[platform::kPathBufferUnits];
     uint32_t attributes = 0;
     size_t entries = 0;
-    while (listing.Next(name, platform::kPathBufferUnits, &attributes)) {
+    while (listing.Next(name, platform::kPathBufferUnits, &attributes) == 0) {
         const WideText entry(name);
         if (entry != QV_W(".") && entry != QV_W("..")) ++entries;
     }
