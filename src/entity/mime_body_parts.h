@@ -3,8 +3,7 @@
 // held in a plain array of pointers that doubles as it grows: a message of
 // many small parts pays eight to sixteen bytes a part here, a chain of
 // multiparts one inside the other nothing, and reaching a part by index
-// costs constant time. Sixteen bytes
-// with its owner.
+// costs constant time. 24 bytes with its owner.
 #pragma once
 
 #include <algorithm>

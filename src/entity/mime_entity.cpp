@@ -86,7 +86,6 @@ TemporaryFolder& MIMEEntity::temporaryFolder() {
     return *more.folder;
 }
 
-
 MIMEEntity::ParseState& MIMEEntity::parseState() {
     if (parse_ != nullptr) return *parse_;
     parse_ = std::make_unique<ParseState>();

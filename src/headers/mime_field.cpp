@@ -61,7 +61,6 @@ bool MIMEField::SetValue(const char* text) {
     return true;
 }
 
-
 bool MIMEField::GetParameterEx(const char* name, HeapString& value, HeapString& charset, HeapString& language) {
     MIMEParameter* parameter = FindParameter(name);
     if (parameter == nullptr) return false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+
 #include "base/owned_list.h"
 #include "headers/mime_parameter.h"
 #include "sinks/output_stream.h"
